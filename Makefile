@@ -1,0 +1,82 @@
+# Varnel: `make run` starts the local server and the desktop window; `make test` checks everything.
+# Each target installs what it needs first (scripts/ensure-deps.sh) and rebuilds only what is stale.
+SHELL := /bin/bash
+.DEFAULT_GOAL := help
+JOBS ?= $(shell nproc)
+DEBUG_DIR := build/debug
+RELEASE_DIR := build/release
+DEV_DIR := build/dev
+CMAKE_WERROR := $(if $(CI),ON,OFF)
+
+WEB_SOURCES := $(shell find web/src web/public web/index.html web/vite.config.ts web/package.json -type f 2>/dev/null)
+RUNTIME_SOURCES := $(shell find runtime/src runtime/scripts runtime/package.json -type f 2>/dev/null)
+
+.PHONY: help deps web sidecar node-runtime cpp-debug cpp-release host-dev test test-cpp test-ts run bench lint format clean
+
+help:
+	@echo "make run    - local varnel-server (SQLite) and the desktop window (browser mode without a display)"
+	@echo "make test   - every test: C++ (CTest, sanitizers), web and runtime (Vitest), e2e (Chromium, Xvfb)"
+	@echo "make bench  - benchmarks, with their figures"
+	@echo "make lint   - clang-format, clang-tidy and Biome"
+
+deps:
+	@scripts/ensure-deps.sh
+
+# --- TypeScript builds ------------------------------------------------------------------------
+web/dist/index.html: $(WEB_SOURCES) | deps
+	pnpm --filter @varnel/web build
+	@touch $@
+web: deps web/dist/index.html
+
+resources/sidecar/index.mjs: $(RUNTIME_SOURCES) | deps
+	pnpm --filter @varnel/ai-runtime build
+sidecar: deps resources/sidecar/index.mjs
+
+node-runtime: deps
+	@pnpm --silent node:fetch
+
+# --- C++ builds (the host embeds web/dist, so the interface is built first) --------------------
+cpp-debug: web
+	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
+	  -DVARNEL_WERROR=$(CMAKE_WERROR) -DVARNEL_BUILD_TESTS=ON > /dev/null
+	cmake --build $(DEBUG_DIR) -j $(JOBS)
+
+cpp-release: web
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF \
+	  -DVARNEL_BUILD_BENCH=ON > /dev/null
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+host-dev: deps
+	cmake -S . -B $(DEV_DIR) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_DEV_SERVER=ON \
+	  -DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_SERVER=OFF > /dev/null
+	cmake --build $(DEV_DIR) -j $(JOBS) --target varnel
+
+# --- the two commands ----------------------------------------------------------------------------
+test: deps
+	@$(MAKE) --no-print-directory test-cpp test-ts
+
+test-cpp: cpp-debug
+	cd $(DEBUG_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+test-ts: web sidecar cpp-debug
+	pnpm --filter @varnel/web typecheck
+	pnpm --filter @varnel/web test
+	pnpm --filter @varnel/ai-runtime test
+	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/e2e test
+
+run: deps web sidecar node-runtime cpp-release
+	@scripts/run.sh $(RELEASE_DIR)
+
+bench: deps web sidecar cpp-release
+	@scripts/bench.sh $(RELEASE_DIR)
+
+lint: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	pnpm lint
+
+format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	pnpm format
+
+clean:
+	rm -rf build web/dist resources

@@ -1,0 +1,22 @@
+import { describe, expect, it } from "vitest";
+import { LineSplitter } from "./line-splitter";
+
+describe("LineSplitter", () => {
+  it("splits at newlines only, trimming and skipping blank lines", () => {
+    const s = new LineSplitter();
+    expect(s.push('{"a":"x\u2028y"}\r\n\n  \n {"b":2} \n')).toEqual(['{"a":"x\u2028y"}', '{"b":2}']);
+  });
+
+  it("joins a multi-byte character split across chunks", () => {
+    const bytes = new TextEncoder().encode('{"t":"题目"}\n');
+    const s = new LineSplitter();
+    expect(s.push(bytes.subarray(0, 9))).toEqual([]);
+    expect(s.push(bytes.subarray(9))).toEqual(['{"t":"题目"}']);
+  });
+
+  it("keeps the unterminated tail until the stream ends", () => {
+    const s = new LineSplitter();
+    expect(s.push("part")).toEqual([]);
+    expect(s.end()).toEqual(["part"]);
+  });
+});

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs every benchmark program and script and prints their figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+status=0
+for program in "$build"/host/bench/* "$build"/server/bench/*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  echo "== $program"
+  "$program" || status=1
+done
+for pkg in web runtime e2e; do
+  if node -e "process.exit(require('./$pkg/package.json').scripts?.bench ? 0 : 1)"; then
+    echo "== $pkg"
+    pnpm --filter "./$pkg" bench || status=1
+  fi
+done
+exit $status

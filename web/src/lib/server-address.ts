@@ -1,0 +1,26 @@
+// The question-bank server address: normalised once, stored in local storage, read per request.
+
+export const DEFAULT_SERVER_URL: string = __VARNEL_DEFAULT_SERVER_URL__;
+export const BASE_URL_STORAGE_KEY = "varnel.desktop.baseUrl";
+
+const SCHEME = /^[a-z][a-z0-9+.-]*:\/\//i;
+
+/** Trims, falls back to the default, adds "http://" when no scheme is given, drops trailing "/". */
+export function normaliseBaseUrl(input: string, fallback: string = DEFAULT_SERVER_URL): string {
+  const trimmed = input.trim();
+  const withDefault = trimmed === "" ? fallback.trim() : trimmed;
+  const withScheme = SCHEME.test(withDefault) ? withDefault : `http://${withDefault}`;
+  return withScheme.replace(/\/+$/, "");
+}
+
+function readStored(): string | null {
+  try {
+    return globalThis.localStorage?.getItem(BASE_URL_STORAGE_KEY) ?? null;
+  } catch {
+    return null; // unreadable storage counts as absent
+  }
+}
+
+export function currentServerAddress(): string {
+  return normaliseBaseUrl(readStored() ?? "");
+}
