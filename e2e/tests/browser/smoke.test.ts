@@ -1,7 +1,7 @@
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { launchChromium } from "./support/browser.js";
-import { type RunningServer, startServer } from "./support/server.js";
+import { launchChromium } from "../support/browser.js";
+import { type RunningServer, startServer } from "../support/server.js";
 
 let server: RunningServer;
 let browser: Browser;
