@@ -60,7 +60,7 @@ test-cpp: cpp-debug
 
 test-ts: web sidecar cpp-debug
 	pnpm --filter @varnel/web typecheck
-	pnpm --filter @varnel/web test
+	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/web test
 	pnpm --filter @varnel/ai-runtime test
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/e2e test
 

@@ -5,4 +5,4 @@ export const repoRoot = fileURLToPath(new URL("../../../", import.meta.url));
 export const buildDir = process.env.VARNEL_BUILD_DIR ?? `${repoRoot}build/debug`;
 export const serverBinary = `${buildDir}/server/varnel-server`;
 export const hostBinary = `${buildDir}/host/varnel`;
-export const webDist = `${repoRoot}web/dist`;
+export const webDist = process.env.VARNEL_WEB_DIST ?? `${repoRoot}web/dist`;
