@@ -38,7 +38,7 @@ node-runtime: deps
 # --- C++ builds (the host embeds web/dist, so the interface is built first) --------------------
 cpp-debug: web
 	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_SANITIZE=ON \
-	  -DVARNEL_WERROR=$(CMAKE_WERROR) -DVARNEL_BUILD_TESTS=ON > /dev/null
+	  -DVARNEL_WERROR=$(CMAKE_WERROR) -DVARNEL_BUILD_TESTS=ON -DVARNEL_TEST_AUTOMATION=ON > /dev/null
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 cpp-release: web
@@ -61,7 +61,7 @@ test-cpp: cpp-debug
 test-ts: web sidecar cpp-debug
 	pnpm --filter @varnel/web typecheck
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/web test
-	pnpm --filter @varnel/ai-runtime test
+	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/ai-runtime test
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/e2e test
 
 run: deps web sidecar node-runtime cpp-release
