@@ -17,7 +17,7 @@ help:
 	@echo "make run    - local varnel-server (SQLite) and the desktop window (browser mode without a display)"
 	@echo "make test   - every test: C++ (CTest, sanitizers), web and runtime (Vitest), e2e (Chromium, Xvfb)"
 	@echo "make bench  - benchmarks, with their figures"
-	@echo "make lint   - clang-format, clang-tidy and Biome"
+	@echo "make lint   - clang-format, clang-tidy (BASE=<commit> for changed files only) and Biome"
 
 deps:
 	@scripts/ensure-deps.sh
@@ -71,7 +71,7 @@ bench: deps web sidecar cpp-release
 	@scripts/bench.sh $(RELEASE_DIR)
 
 lint: deps
-	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	scripts/lint-cpp.sh
 	pnpm lint
 
 format: deps

@@ -34,12 +34,25 @@ async function waitForHealth(url: string, child: ChildProcess): Promise<void> {
   throw new Error("varnel-server did not become healthy");
 }
 
-export async function startServer(extraArgs: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<RunningServer> {
+export async function startServer(
+  extraArgs: string[] = [],
+  env: NodeJS.ProcessEnv = {},
+): Promise<RunningServer> {
   const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), "varnel-e2e-"));
   const child = spawn(
     serverBinary,
-    ["--host", "127.0.0.1", "--port", String(port), "--web-dir", webDist, "--data-dir", dataDir, ...extraArgs],
+    [
+      "--host",
+      "127.0.0.1",
+      "--port",
+      String(port),
+      "--web-dir",
+      webDist,
+      "--data-dir",
+      dataDir,
+      ...extraArgs,
+    ],
     { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ...env } },
   );
   let log = "";
