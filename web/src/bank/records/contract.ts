@@ -1,0 +1,163 @@
+// The bank contract: the rule every write body obeys, as schemas, and their issues as plain records.
+import { z } from "zod";
+import { isJSONContent, type JSONContent } from "./content";
+import { DIFFICULTIES, QUESTION_STATUSES, QUESTION_TYPES, TAG_KINDS } from "./enums";
+
+export const INVALID_CONTENT_MESSAGE = "非法 JSONContent";
+
+export const jsonContentSchema = z.custom<JSONContent>(isJSONContent, { error: INVALID_CONTENT_MESSAGE });
+
+const questionTypeSchema = z.enum(QUESTION_TYPES as [string, ...string[]]);
+const difficultySchema = z.enum(DIFFICULTIES as [string, ...string[]]);
+const questionStatusSchema = z.enum(QUESTION_STATUSES as [string, ...string[]]);
+const tagKindSchema = z.enum(TAG_KINDS as [string, ...string[]]);
+
+export const questionOptionWriteSchema = z.object({
+  label: z.string(),
+  value: jsonContentSchema,
+  isAnswer: z.boolean().default(false),
+});
+
+export const questionTagWriteSchema = z.object({ kind: tagKindSchema, value: z.string().min(1) });
+
+export const questionCreateSchema = z.object({
+  id: z.string().optional(),
+  type: questionTypeSchema,
+  title: jsonContentSchema,
+  answer: jsonContentSchema.nullable(),
+  analysis: jsonContentSchema.nullable(),
+  categoryId: z.string().nullable().optional(),
+  difficulty: difficultySchema.optional(),
+  options: z.array(questionOptionWriteSchema).nullable().optional(),
+  tags: z.array(questionTagWriteSchema).optional(),
+  status: questionStatusSchema.optional(),
+  get subQuestions() {
+    return z.array(questionCreateSchema).optional();
+  },
+});
+
+export const questionUpdateSchema = questionCreateSchema.extend({ id: z.string() });
+
+export const batchDeleteQuestionsSchema = z.object({ ids: z.array(z.string()) });
+export const deleteQuestionTagSchema = z.object({ kind: tagKindSchema, value: z.string().min(1) });
+export const renameQuestionTagSchema = deleteQuestionTagSchema.extend({ to: z.string().min(1) });
+
+export const createCategorySchema = z.object({
+  name: z.string(),
+  description: z.string().optional(),
+  parentId: z.string().nullable().optional(),
+  sortOrder: z.number().optional(),
+});
+export const updateCategorySchema = z.object({
+  id: z.string(),
+  name: z.string().optional(),
+  description: z.string().optional(),
+  parentId: z.string().nullable().optional(),
+  sortOrder: z.number().optional(),
+});
+export const reorderCategoriesSchema = z.array(z.object({ id: z.string(), sortOrder: z.number() }));
+
+export const createPaperSchema = z.object({
+  title: z.string(),
+  description: z.string().optional(),
+  timeLimit: z.number().optional(),
+  totalScore: z.number().optional(),
+});
+export const updatePaperSchema = createPaperSchema.extend({ id: z.string() });
+export const idSchema = z.object({ id: z.string() });
+export const deletePaperSchema = z.object({
+  id: z.string(),
+  deleteRelatedQuestions: z.enum(["true", "false"]).optional(),
+});
+
+export const createPaperSectionSchema = z.object({
+  paperId: z.string(),
+  title: z.string().default("新题块"),
+});
+export const updatePaperSectionSchema = z.object({
+  id: z.string(),
+  title: z.string().optional(),
+  description: z.string().optional(),
+  sortOrder: z.number().optional(),
+});
+export const reorderPaperSectionsSchema = z.object({ sectionIds: z.array(z.string()) });
+export const addPaperItemSchema = z.object({
+  sectionId: z.string(),
+  questionId: z.string(),
+  score: z.number().optional(),
+});
+export const updatePaperItemSchema = z.object({
+  id: z.string(),
+  score: z.number().optional(),
+  sortOrder: z.number().optional(),
+  sectionId: z.string().optional(),
+});
+export const reorderPaperItemsSchema = z.object({ itemIds: z.array(z.string()) });
+
+const stringOrStrings = z.union([z.string(), z.array(z.string())]);
+export const questionListRequestSchema = z.object({
+  page: z.number().default(1),
+  pageSize: z.number().default(10),
+  filters: z
+    .object({
+      type: stringOrStrings.optional(),
+      difficulty: stringOrStrings.optional(),
+      categoryId: stringOrStrings.optional(),
+      tags: stringOrStrings.optional(),
+      status: stringOrStrings.optional(),
+      search: z.string().optional(),
+      hasAnalysis: z.boolean().optional(),
+      hasTags: z.boolean().optional(),
+      hasOptions: z.boolean().optional(),
+    })
+    .optional(),
+  sort: z.object({ field: z.string(), order: z.enum(["asc", "desc"]) }).optional(),
+});
+
+export const importQuestionSchema = z.object({
+  type: questionTypeSchema,
+  title: jsonContentSchema,
+  answer: jsonContentSchema.nullable(),
+  analysis: jsonContentSchema.nullable(),
+  options: z
+    .array(
+      z.object({
+        label: z.string(),
+        value: jsonContentSchema.nullable(),
+        isAnswer: z.boolean().default(false),
+      }),
+    )
+    .optional(),
+  get subQuestions() {
+    return z.array(importQuestionSchema).optional();
+  },
+});
+export const importPaperRequestSchema = z.object({
+  title: z.string().optional(),
+  sections: z.array(z.object({ title: z.string(), questions: z.array(importQuestionSchema) })),
+});
+
+/** What a `QuestionWrite` sent on create holds once its defaults are applied. */
+export type QuestionWrite = z.output<typeof questionCreateSchema>;
+/** What a caller may hand to createQuestion (`isAnswer` may be left out). */
+export type QuestionWriteInput = z.input<typeof questionCreateSchema>;
+export type QuestionUpdateInput = z.input<typeof questionUpdateSchema>;
+
+export type ContractIssue = { message: string; path: string };
+
+const zhCN = z.locales.zhCN().localeError;
+
+/** Checks a value against one rule; no issues means it passes. Messages are in Chinese. */
+export function contractIssues(schema: z.ZodType, value: unknown): ContractIssue[] {
+  const result = schema.safeParse(value, { error: zhCN });
+  if (result.success) return [];
+  return result.error.issues.map((issue) => ({
+    message: issue.message,
+    path: issue.path.map((segment) => String(segment)).join("."),
+  }));
+}
+
+/** The create rule of a question, as the assistant paths check converted questions. */
+export function validateQuestionWrite(value: unknown): ContractIssue[] {
+  return contractIssues(questionCreateSchema, value);
+}

@@ -1,0 +1,6 @@
+export * from "./category-tree";
+export * from "./content";
+export * from "./contract";
+export * from "./enums";
+export * from "./list-search";
+export * from "./records";

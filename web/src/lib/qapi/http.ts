@@ -1,0 +1,107 @@
+// The HTTP QApi: each operation is one request against the server's bank routes.
+import { codeForStatus, messageFromErrorBody, QApiError } from "./error";
+import { BANK_ROUTES, fillPath, trimBase } from "./routes";
+import type { QApi, QApiOperation, ServerConnectionConfig } from "./types";
+
+export function resolveBaseUrl(baseUrl: ServerConnectionConfig["baseUrl"]): string {
+  return typeof baseUrl === "function" ? baseUrl() : baseUrl;
+}
+
+/** The platform transport wrapped so that every answer, whatever its status, signals a working connection. */
+function connectedFetch(config: ServerConnectionConfig): typeof fetch {
+  const transport = config.fetch ?? ((input, init) => globalThis.fetch(input, init));
+  return async (input, init) => {
+    const response = await transport(input, init);
+    config.onConnected?.();
+    return response;
+  };
+}
+
+async function readBodyText(response: Response): Promise<string> {
+  try {
+    return await response.text();
+  } catch {
+    return "";
+  }
+}
+
+export function createHttpQApi(config: ServerConnectionConfig): QApi {
+  const send = connectedFetch(config);
+
+  async function request(operation: QApiOperation, payload?: unknown): Promise<unknown> {
+    const route = BANK_ROUTES[operation];
+    const params =
+      typeof payload === "object" && payload !== null ? (payload as Record<string, unknown>) : {};
+    let url = trimBase(resolveBaseUrl(config.baseUrl)) + fillPath(operation, route.path, params);
+    if (operation === "deletePaper") {
+      const related = params.deleteRelatedQuestions;
+      if (typeof related === "string" && related !== "") {
+        url += `?deleteRelatedQuestions=${encodeURIComponent(related)}`;
+      }
+    }
+
+    const hasBody = route.method === "POST";
+    const headers: Record<string, string> = { accept: "application/json" };
+    const token = config.token ? await config.token() : null;
+    if (token) headers.authorization = `Bearer ${token}`;
+    if (hasBody) headers["content-type"] = "application/json";
+
+    const response = await send(url, {
+      method: route.method,
+      headers,
+      body: hasBody ? JSON.stringify(payload ?? {}) : undefined,
+      credentials: "omit",
+    });
+
+    if (!response.ok) {
+      const message = messageFromErrorBody(await readBodyText(response), response.status);
+      const code = codeForStatus(response.status);
+      if (code === "unauthorized") config.onUnauthorized?.();
+      throw new QApiError(message, code, response.status);
+    }
+    if (response.status === 204) return undefined;
+    const text = await response.text();
+    return text === "" ? undefined : JSON.parse(text);
+  }
+
+  // Each operation passes its argument as path parameters and, for POST, as the whole body.
+  const call =
+    <A, R>(operation: QApiOperation) =>
+    (args: A): Promise<R> =>
+      request(operation, args) as Promise<R>;
+  const read =
+    <R>(operation: QApiOperation) =>
+    (): Promise<R> =>
+      request(operation) as Promise<R>;
+
+  return {
+    getCategories: read("getCategories"),
+    createCategory: call("createCategory"),
+    updateCategory: call("updateCategory"),
+    deleteCategory: call("deleteCategory"),
+    reorderCategories: call("reorderCategories"),
+    listQuestions: call("listQuestions"),
+    getQuestion: call("getQuestion"),
+    createQuestion: call("createQuestion"),
+    updateQuestion: call("updateQuestion"),
+    deleteQuestion: call("deleteQuestion"),
+    batchDeleteQuestions: call("batchDeleteQuestions"),
+    getQuestionTags: read("getQuestionTags"),
+    renameQuestionTag: call("renameQuestionTag"),
+    deleteQuestionTag: call("deleteQuestionTag"),
+    getPapers: read("getPapers"),
+    getPaper: call("getPaper"),
+    createPaper: call("createPaper"),
+    updatePaper: call("updatePaper"),
+    deletePaper: call("deletePaper"),
+    importPaper: call("importPaper"),
+    createPaperSection: call("createPaperSection"),
+    updatePaperSection: call("updatePaperSection"),
+    deletePaperSection: call("deletePaperSection"),
+    reorderPaperSections: call("reorderPaperSections"),
+    addPaperItem: call("addPaperItem"),
+    updatePaperItem: call("updatePaperItem"),
+    deletePaperItem: call("deletePaperItem"),
+    reorderPaperItems: call("reorderPaperItems"),
+  };
+}

@@ -1,0 +1,54 @@
+// The bank route table: one HTTP method and path per operation.
+import type { QApiOperation } from "./types";
+
+export type HttpMethod = "GET" | "POST" | "DELETE";
+export type BankRoute = { method: HttpMethod; path: string };
+
+export const BANK_ROUTES: Record<QApiOperation, BankRoute> = {
+  getCategories: { method: "GET", path: "/api/q/categories" },
+  createCategory: { method: "POST", path: "/api/q/categories" },
+  updateCategory: { method: "POST", path: "/api/q/categories/:id" },
+  deleteCategory: { method: "DELETE", path: "/api/q/categories/:id" },
+  reorderCategories: { method: "POST", path: "/api/q/categories/reorder" },
+  listQuestions: { method: "POST", path: "/api/q/questions/list" },
+  getQuestion: { method: "GET", path: "/api/q/questions/:id" },
+  createQuestion: { method: "POST", path: "/api/q/questions" },
+  updateQuestion: { method: "POST", path: "/api/q/questions/:id" },
+  deleteQuestion: { method: "DELETE", path: "/api/q/questions/:id" },
+  batchDeleteQuestions: { method: "POST", path: "/api/q/questions/batch-delete" },
+  getQuestionTags: { method: "GET", path: "/api/q/question-tags" },
+  renameQuestionTag: { method: "POST", path: "/api/q/question-tags/rename" },
+  deleteQuestionTag: { method: "POST", path: "/api/q/question-tags/delete" },
+  getPapers: { method: "GET", path: "/api/q/papers" },
+  getPaper: { method: "GET", path: "/api/q/papers/:id" },
+  createPaper: { method: "POST", path: "/api/q/papers" },
+  updatePaper: { method: "POST", path: "/api/q/papers/:id" },
+  deletePaper: { method: "DELETE", path: "/api/q/papers/:id" },
+  importPaper: { method: "POST", path: "/api/q/papers/import" },
+  createPaperSection: { method: "POST", path: "/api/q/paper-sections" },
+  updatePaperSection: { method: "POST", path: "/api/q/paper-sections/:id" },
+  deletePaperSection: { method: "DELETE", path: "/api/q/paper-sections/:id" },
+  reorderPaperSections: { method: "POST", path: "/api/q/paper-sections/reorder" },
+  addPaperItem: { method: "POST", path: "/api/q/paper-items" },
+  updatePaperItem: { method: "POST", path: "/api/q/paper-items/:id" },
+  deletePaperItem: { method: "DELETE", path: "/api/q/paper-items/:id" },
+  reorderPaperItems: { method: "POST", path: "/api/q/paper-items/reorder" },
+};
+
+const PATH_PARAMETER = /:([A-Za-z0-9_]+)/g;
+
+/** Fills every ":name" from `params`, percent-encoded; a missing value throws before any request. */
+export function fillPath(operation: QApiOperation, path: string, params: Record<string, unknown>): string {
+  return path.replace(PATH_PARAMETER, (_match, name: string) => {
+    const value = params[name];
+    if (value === undefined || value === null || value === "") {
+      throw new Error(`missing path parameter ":${name}" for ${operation}`);
+    }
+    return encodeURIComponent(String(value));
+  });
+}
+
+/** Base address with one trailing "/" removed. */
+export function trimBase(base: string): string {
+  return base.endsWith("/") ? base.slice(0, -1) : base;
+}
