@@ -24,3 +24,12 @@ function readStored(): string | null {
 export function currentServerAddress(): string {
   return normaliseBaseUrl(readStored() ?? "");
 }
+
+/** Stores the address (already normalised); a failed write is ignored. */
+export function storeServerAddress(address: string): void {
+  try {
+    globalThis.localStorage?.setItem(BASE_URL_STORAGE_KEY, address);
+  } catch {
+    // ignored: the address stays in effect for this run
+  }
+}
