@@ -30,7 +30,7 @@ export type ActionOptions<T> = {
   /** Shown as a success toast when given. */
   success?: string | ((result: T) => string | undefined);
   /** Awaited after success, usually the invalidation of the keys the write can change. */
-  then?: (result: T) => unknown;
+  followUp?: (result: T) => unknown;
   /** The error text when the failure carries no message. */
   fallback?: string;
   notifier?: Notifier;
@@ -43,7 +43,7 @@ export async function runAction<T>(options: ActionOptions<T>): Promise<T | undef
     const result = await options.run();
     const text = typeof options.success === "function" ? options.success(result) : options.success;
     if (text) notifier.success(text);
-    await options.then?.(result);
+    await options.followUp?.(result);
     return result;
   } catch (error) {
     notifier.error(errorText(error, options.fallback));
