@@ -13,15 +13,16 @@ export type QuestionOption = {
 export type QuestionTag = { kind: TagKind; value: string };
 
 /**
- * A composite question's part. Its explanation travels as `analysis`, on every path (editor, import,
- * assistant), so that what one path saves the others read back.
+ * A composite question's part. Its explanation travels as `analysis` on every path the client writes
+ * (editor, import, assistant); a server may also answer it as `content`, so read it with `subQuestionAnalysis`.
  */
 export type SubQuestion = {
   id: string;
-  type: Exclude<QuestionType, "composite"> | string;
+  type: QuestionType;
   title: JSONContent;
   answer: JSONContent | null;
   analysis?: JSONContent | null;
+  content?: JSONContent | null;
   options?: QuestionOption[] | null;
   difficulty?: Difficulty;
 };
@@ -130,6 +131,9 @@ export function optionValue(option: QuestionOption): JSONContent {
 }
 export function optionIsAnswer(option: QuestionOption): boolean {
   return option.isAnswer === true;
+}
+export function subQuestionAnalysis(sub: Pick<SubQuestion, "analysis" | "content">): JSONContent | null {
+  return sub.analysis ?? sub.content ?? null;
 }
 export function tagsOf(question: { tags?: QuestionTag[] | null }): QuestionTag[] {
   return Array.isArray(question.tags) ? question.tags : [];

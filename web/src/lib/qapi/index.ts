@@ -2,6 +2,7 @@ export * from "./action";
 export * from "./cache";
 export * from "./created";
 export * from "./error";
+export * from "./hooks";
 export * from "./http";
 export * from "./provider";
 export * from "./query-keys";
