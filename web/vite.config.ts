@@ -1,16 +1,43 @@
+import { readFileSync } from "node:fs";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
 // The default server address is a build setting (VARNEL_DEFAULT_SERVER_URL).
 const defaultServerUrl = process.env.VARNEL_DEFAULT_SERVER_URL ?? "http://localhost:3000";
+const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as {
+  version: string;
+};
+const buildInfo = { version, builtAt: new Date().toISOString(), channel: "desktop" };
 
+// Output: one main script, one stylesheet, the KaTeX fonts, and the Word writer (docx) in a chunk
+// of its own that only the Word export loads.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   resolve: { alias: { "@": new URL("./src", import.meta.url).pathname } },
-  define: { __VARNEL_DEFAULT_SERVER_URL__: JSON.stringify(defaultServerUrl) },
+  define: {
+    __VARNEL_DEFAULT_SERVER_URL__: JSON.stringify(defaultServerUrl),
+    __VARNEL_BUILD_INFO__: JSON.stringify(buildInfo),
+  },
   server: { port: 1420, strictPort: true },
-  build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 2048 },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 2048,
+    cssCodeSplit: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            {
+              name: "docx",
+              test: /[\\/]node_modules[\\/](\.pnpm[\\/][^\\/]+[\\/]node_modules[\\/])?docx[\\/]/,
+            },
+          ],
+        },
+      },
+    },
+  },
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.{ts,tsx}", "tests/**/*.test.{ts,tsx}"],

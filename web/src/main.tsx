@@ -1,13 +1,7 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
 import "./index.css";
-import { App } from "./shell/app";
+import { startInterface } from "./shell/bootstrap";
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-}
+startInterface().catch((error: unknown) => {
+  console.error(error);
+  throw error;
+});

@@ -1,0 +1,76 @@
+// Start-up: theme before the first frame, the token, the session check, then the root.
+import { QueryClientProvider } from "@tanstack/react-query";
+import { RouterProvider } from "@tanstack/react-router";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { TooltipProvider } from "@/components/ui/tooltip";
+import { createBankQueryClient, createHttpQApi, QApiProvider } from "@/lib/qapi";
+import {
+  browserTokenStore,
+  createSessionService,
+  desktopBridge,
+  desktopTokenStore,
+  registerNavigator,
+  SessionProvider,
+  type TokenStore,
+} from "@/lib/session";
+import { PageTitleProvider } from "./page-title";
+import { createAppRouter } from "./routes";
+import { applyTheme, platformPrefersDark, readThemeMode, resolveTheme } from "./theme/theme";
+import { ThemeProvider } from "./theme/theme-service";
+
+export const MISSING_MOUNT_POINT = "Varnel desktop: #app mount point is missing from index.html";
+
+function safeStorage(name: "localStorage" | "sessionStorage"): Storage | null {
+  try {
+    return window[name];
+  } catch {
+    return null;
+  }
+}
+
+function chooseTokenStore(): TokenStore {
+  const bridge = desktopBridge();
+  const local = safeStorage("localStorage");
+  return bridge ? desktopTokenStore(bridge, local) : browserTokenStore(safeStorage("sessionStorage"), local);
+}
+
+export async function startInterface(): Promise<void> {
+  const mount = document.getElementById("app");
+  if (!mount) throw new Error(MISSING_MOUNT_POINT);
+  applyTheme(resolveTheme(readThemeMode(), platformPrefersDark()));
+
+  const tokenStore = chooseTokenStore();
+  const session = createSessionService({ initialToken: await tokenStore.load(), tokenStore });
+  const qApi = createHttpQApi({
+    baseUrl: session.baseUrl,
+    token: session.token,
+    onUnauthorized: () => void session.onUnauthorized(),
+    onConnected: session.onConnected,
+  });
+  const queryClient = createBankQueryClient();
+  const router = createAppRouter({ qApi, queryClient, session, tokenStore, loadDocx: () => import("docx") });
+  registerNavigator({
+    toLogin: () => void router.navigate({ to: "/login" }),
+    push: (address) => void router.navigate({ href: address }),
+  });
+  void session.sessionCheck();
+
+  createRoot(mount).render(
+    <StrictMode>
+      <SessionProvider service={session}>
+        <ThemeProvider>
+          <QApiProvider qApi={qApi}>
+            <QueryClientProvider client={queryClient}>
+              <TooltipProvider delayDuration={300}>
+                <PageTitleProvider>
+                  <RouterProvider router={router} />
+                </PageTitleProvider>
+              </TooltipProvider>
+            </QueryClientProvider>
+          </QApiProvider>
+        </ThemeProvider>
+      </SessionProvider>
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,209 @@
+// The route table: every screen of the interface, its search parameters, guards and redirects.
+// A screen that is not built yet shows the not-found page inside the frame.
+import type { QueryClient } from "@tanstack/react-query";
+import {
+  createRootRouteWithContext,
+  createRoute,
+  createRouter,
+  Outlet,
+  redirect,
+  type SearchSchemaInput,
+  stripSearchParams,
+} from "@tanstack/react-router";
+import { Toaster } from "sonner";
+import {
+  DEFAULT_PAGE,
+  DEFAULT_PAGE_SIZE,
+  type PaperListSearch,
+  type QuestionListSearch,
+  readPaperListSearch,
+  readQuestionListSearch,
+} from "@/bank/records";
+import type { QApi } from "@/lib/qapi";
+import type { SessionService, TokenStore } from "@/lib/session";
+import { Frame } from "./frame/frame";
+import { ErrorPage } from "./pages/error-page";
+import { LoginPage } from "./pages/login-page";
+import { NotFoundPage } from "./pages/not-found-page";
+import { SettingsPage } from "./settings/settings-page";
+import { readSettingsTab } from "./settings/settings-tabs";
+import { useTheme } from "./theme/theme-service";
+
+export type AppRouterContext = {
+  qApi: QApi;
+  queryClient: QueryClient;
+  session: SessionService;
+  tokenStore: TokenStore;
+  /** Loads the Word writer; only the paper export calls it. */
+  loadDocx: () => Promise<typeof import("docx")>;
+};
+
+function RootLayout() {
+  const { resolved } = useTheme();
+  return (
+    <>
+      <Outlet />
+      <Toaster position="top-center" richColors closeButton theme={resolved} />
+    </>
+  );
+}
+
+const rootRoute = createRootRouteWithContext<AppRouterContext>()({
+  component: RootLayout,
+  notFoundComponent: NotFoundPage,
+});
+
+const indexRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/",
+  beforeLoad: () => {
+    throw redirect({ to: "/dashboard" });
+  },
+});
+
+const loginRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/login",
+  validateSearch: (search: Record<string, unknown>): { redirect?: string } =>
+    typeof search.redirect === "string" ? { redirect: search.redirect } : {},
+  beforeLoad: async ({ context }) => {
+    await context.session.sessionCheck();
+    if (context.session.token()) throw redirect({ to: "/dashboard" });
+  },
+  component: function Login() {
+    const { redirect: target } = loginRoute.useSearch();
+    return <LoginPage redirect={target} />;
+  },
+});
+
+const authenticatedRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  id: "authenticated",
+  beforeLoad: async ({ context, location }) => {
+    await context.session.sessionCheck();
+    if (!context.session.token()) throw redirect({ to: "/login", search: { redirect: location.href } });
+  },
+  component: Frame,
+});
+
+/** A screen of the table that a later part of the interface draws; until then, not found. */
+function pending<const TPath extends string>(path: TPath) {
+  return createRoute({ getParentRoute: () => authenticatedRoute, path, component: NotFoundPage });
+}
+
+const settingsRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/settings",
+  validateSearch: (search: Record<string, unknown>): { tab?: "ai" | "usage" | "archive" } => {
+    const tab = readSettingsTab(search.tab);
+    return tab ? { tab } : {};
+  },
+  component: function Settings() {
+    const { tab } = settingsRoute.useSearch();
+    return <SettingsPage tab={tab ?? "general"} />;
+  },
+});
+
+const listDefaults = { page: DEFAULT_PAGE, pageSize: DEFAULT_PAGE_SIZE };
+
+const questionsRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/questions",
+  validateSearch: (search: Partial<QuestionListSearch> & SearchSchemaInput) =>
+    readQuestionListSearch(search as Record<string, unknown>),
+  search: { middlewares: [stripSearchParams(listDefaults)] },
+  component: NotFoundPage,
+});
+
+const papersRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/papers",
+  validateSearch: (search: Partial<PaperListSearch> & SearchSchemaInput) =>
+    readPaperListSearch(search as Record<string, unknown>),
+  search: { middlewares: [stripSearchParams(listDefaults)] },
+  component: NotFoundPage,
+});
+
+export type ChatSearch = {
+  skill?: string;
+  panel?: "skills" | "tools" | "files";
+  project?: string;
+  proposal?: string;
+};
+
+export function readChatSearch(search: Record<string, unknown>): ChatSearch {
+  const out: ChatSearch = {};
+  if (typeof search.skill === "string") out.skill = search.skill;
+  if (search.panel === "skills" || search.panel === "tools" || search.panel === "files")
+    out.panel = search.panel;
+  if (typeof search.project === "string") out.project = search.project;
+  if (typeof search.proposal === "string") out.proposal = search.proposal;
+  return out;
+}
+
+const chatRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/chat",
+  validateSearch: readChatSearch,
+  component: NotFoundPage,
+});
+
+const conversationRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/chat/$conversationId",
+  validateSearch: readChatSearch,
+  component: NotFoundPage,
+});
+
+function redirectToChat(path: string, search: ChatSearch) {
+  return createRoute({
+    getParentRoute: () => authenticatedRoute,
+    path,
+    beforeLoad: () => {
+      throw redirect({ to: "/q/chat", search });
+    },
+  });
+}
+
+const routeTree = rootRoute.addChildren([
+  indexRoute,
+  loginRoute,
+  authenticatedRoute.addChildren([
+    pending("/dashboard"),
+    settingsRoute,
+    questionsRoute,
+    pending("/q/questions/new"),
+    pending("/q/questions/$id"),
+    papersRoute,
+    pending("/q/papers/$id"),
+    pending("/q/papers/fast"),
+    pending("/q/papers/assemble"),
+    pending("/q/categories"),
+    pending("/q/proposals"),
+    pending("/q/projects"),
+    pending("/q/projects/new"),
+    pending("/q/projects/$projectId"),
+    redirectToChat("/q/import", { skill: "format_questions" }),
+    redirectToChat("/q/skills", { panel: "skills" }),
+    redirectToChat("/q/tools", { panel: "tools" }),
+    chatRoute,
+    conversationRoute,
+  ]),
+]);
+
+export function createAppRouter(context: AppRouterContext) {
+  return createRouter({
+    routeTree,
+    context,
+    defaultPreload: "intent",
+    defaultPreloadStaleTime: 0,
+    defaultErrorComponent: ErrorPage,
+    defaultNotFoundComponent: NotFoundPage,
+  });
+}
+
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: ReturnType<typeof createAppRouter>;
+  }
+}
