@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { emptyDocument } from "./content";
 import {
   contractIssues,
+  convertedQuestionIssues,
   questionCreateSchema,
   reorderCategoriesSchema,
   validateQuestionWrite,
@@ -52,5 +53,16 @@ describe("the question write rule", () => {
   it("checks the reorder body as a top-level array", () => {
     expect(contractIssues(reorderCategoriesSchema, [{ id: "a", sortOrder: 1 }])).toEqual([]);
     expect(contractIssues(reorderCategoriesSchema, { items: [] })).toHaveLength(1);
+  });
+
+  it("reports converted assistant questions as schema errors", () => {
+    expect(convertedQuestionIssues({ ...valid, title: null })).toEqual([
+      {
+        severity: "error",
+        code: "schema_error",
+        message: "转换后的题目不符合题库契约：非法 JSONContent",
+        path: "title",
+      },
+    ]);
   });
 });

@@ -161,3 +161,20 @@ export function contractIssues(schema: z.ZodType, value: unknown): ContractIssue
 export function validateQuestionWrite(value: unknown): ContractIssue[] {
   return contractIssues(questionCreateSchema, value);
 }
+
+export type ConvertedQuestionIssue = {
+  severity: "error";
+  code: "schema_error";
+  message: string;
+  path: string;
+};
+
+/** The contract check of a question converted from assistant output, one report per issue. */
+export function convertedQuestionIssues(value: unknown): ConvertedQuestionIssue[] {
+  return validateQuestionWrite(value).map((issue) => ({
+    severity: "error",
+    code: "schema_error",
+    message: `转换后的题目不符合题库契约：${issue.message}`,
+    path: issue.path,
+  }));
+}
