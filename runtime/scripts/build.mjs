@@ -1,17 +1,43 @@
 // Bundles the runtime into resources/sidecar/index.mjs, the file the desktop host starts.
-import { build } from "esbuild";
+import { readFile } from "node:fs/promises";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { build } from "esbuild";
 
-const outfile = fileURLToPath(new URL("../../resources/sidecar/index.mjs", import.meta.url));
+const here = (path) => fileURLToPath(new URL(path, import.meta.url));
+const outfile = here("../../resources/sidecar/index.mjs");
+
+// pi-coding-agent reads its own package.json at import time from a path next to the module,
+// which no longer exists once bundled: put the fields it reads into the code instead.
+const inlinePiPackageJson = {
+  name: "inline-pi-package-json",
+  setup(context) {
+    context.onLoad({ filter: /pi-coding-agent[\\/]dist[\\/]config\.js$/ }, async (args) => {
+      const source = await readFile(args.path, "utf8");
+      const pkg = JSON.parse(await readFile(join(dirname(args.path), "..", "package.json"), "utf8"));
+      const read = 'JSON.parse(readFileSync(getPackageJsonPath(), "utf-8"))';
+      if (!source.includes(read))
+        throw new Error("pi-coding-agent config.js no longer reads package.json as expected");
+      const fields = JSON.stringify({ name: pkg.name, version: pkg.version, piConfig: pkg.piConfig });
+      return { contents: source.replace(read, fields), loader: "js" };
+    });
+  },
+};
+
 await build({
-  entryPoints: [fileURLToPath(new URL("../src/index.ts", import.meta.url))],
+  entryPoints: [here("../src/index.ts")],
   outfile,
   bundle: true,
   platform: "node",
   format: "esm",
   target: "node20",
   sourcemap: "linked",
+  plugins: [inlinePiPackageJson],
+  // A provider SDK imports OpenTelemetry for optional tracing; it is not installed.
+  alias: { "@opentelemetry/api": here("./stubs/opentelemetry-api.mjs") },
   // Some dependencies are CommonJS and call require(); give the ESM bundle one.
-  banner: { js: "import { createRequire as __cr } from 'node:module'; const require = __cr(import.meta.url);" },
+  banner: {
+    js: "import { createRequire as __cr } from 'node:module'; const require = __cr(import.meta.url);",
+  },
   logLevel: process.argv.includes("--quiet") ? "warning" : "info",
 });

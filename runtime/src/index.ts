@@ -1,29 +1,24 @@
-// The AI runtime's entry point: a line-protocol server on standard input and output.
-import { LineSplitter } from "./protocol/line-splitter";
+// The AI runtime's entry point: a line-protocol server on standard input and output, or with
+// "--ai-key" the command-line credential tool.
+import "./protocol/stdout-guard";
+import { runKeyCommand } from "./cli/ai-key";
+import { methodTable } from "./methods/table";
+import { serveStdio } from "./protocol/server";
+import { runtimePaths } from "./state/paths";
+import { ensurePrivateDirSync } from "./state/private-files";
 
-type Request = { id?: unknown; method?: unknown; params?: unknown };
-
-function writeLine(value: unknown): void {
-  process.stdout.write(`${JSON.stringify(value)}\n`);
+const args = process.argv.slice(2);
+if (args[0] === "--ai-key") {
+  runKeyCommand(args.slice(1)).then(
+    (code) => process.exit(code),
+    (error: unknown) => {
+      process.stderr.write(`${error instanceof Error ? error.message : String(error)}\n`);
+      process.exit(1);
+    },
+  );
+} else {
+  const paths = runtimePaths();
+  for (const dir of [paths.configDir, paths.sessionDir, paths.stateDir]) ensurePrivateDirSync(dir);
+  process.stdout.on("error", () => process.exit(0));
+  serveStdio(methodTable(), () => setImmediate(() => process.exit(0)));
 }
-
-function answer(line: string): void {
-  let request: Request;
-  try {
-    request = JSON.parse(line) as Request;
-  } catch {
-    process.stderr.write("ignored a line that is not JSON\n");
-    return;
-  }
-  if (typeof request.id !== "string") return;
-  writeLine({
-    kind: "response",
-    id: request.id,
-    ok: false,
-    error: { code: "bad_request", message: `未知方法：${String(request.method)}` },
-  });
-}
-
-const splitter = new LineSplitter();
-process.stdin.on("data", (chunk: Buffer) => splitter.push(chunk).forEach(answer));
-process.stdin.on("end", () => splitter.end().forEach(answer));

@@ -1,0 +1,101 @@
+// Methods for providers, credentials, models and the runtime status.
+
+import { clearCredential, storeApiKey, storedCredentialType } from "../pi/credentials";
+import { loadEngine } from "../pi/engine";
+import {
+  acceptsApiKey,
+  availableModels,
+  defaultModel,
+  modelLabel,
+  providerIds,
+  providerModels,
+  readDefaults,
+  refreshProviderModels,
+  toModelInfo,
+  writeDefaults,
+} from "../pi/models";
+import { badRequest, RuntimeError } from "../protocol/errors";
+import { asParams, requireString } from "../protocol/params";
+import { runtimePaths } from "../state/paths";
+
+async function knownProvider(params: unknown) {
+  const engine = await loadEngine();
+  const provider = requireString(asParams(params), "provider").trim();
+  if (!providerIds(engine).includes(provider)) throw badRequest(`未知的服务商：${provider}`);
+  return { engine, provider };
+}
+
+export async function status() {
+  const engine = await loadEngine();
+  const paths = runtimePaths();
+  const available = await availableModels(engine);
+  const model = await defaultModel(engine);
+  return {
+    configured: model !== undefined,
+    model: model ? modelLabel(model) : null,
+    models: available.map(modelLabel),
+    configDir: paths.configDir,
+    sessionDir: paths.sessionDir,
+    sdkVersion: engine.version,
+  };
+}
+
+export async function listProviders() {
+  const engine = await loadEngine();
+  engine.auth.reload();
+  const defaults = await readDefaults();
+  return {
+    providers: providerIds(engine).map((id) => {
+      const type = storedCredentialType(engine, id);
+      return {
+        id,
+        name: engine.registry.getProviderDisplayName(id),
+        configured: type !== undefined,
+        apiKey: acceptsApiKey(id),
+        credentialType: type ?? null,
+      };
+    }),
+    defaultProvider: defaults.provider,
+    defaultModel: defaults.model,
+  };
+}
+
+export async function listModels(params: unknown) {
+  const { engine, provider } = await knownProvider(params);
+  return { models: (await providerModels(engine, provider)).map(toModelInfo) };
+}
+
+export async function refreshModels(params: unknown) {
+  const { engine, provider } = await knownProvider(params);
+  return refreshProviderModels(engine, provider);
+}
+
+/** Stores a pasted key as the literal text typed (only surrounding white space is dropped). */
+export async function setCredential(params: unknown) {
+  const { engine, provider } = await knownProvider(params);
+  if (!acceptsApiKey(provider)) throw badRequest("该服务商不支持 API key，需要 OAuth 登录。");
+  const key = requireString(asParams(params), "apiKey").trim();
+  if (/[\r\n]/.test(key)) throw badRequest("API key 不能包含换行");
+  await storeApiKey(engine, provider, key);
+  return { available: (await providerModels(engine, provider)).map(toModelInfo) };
+}
+
+export async function clearProviderCredential(params: unknown) {
+  const { engine, provider } = await knownProvider(params);
+  return { cleared: clearCredential(engine, provider) };
+}
+
+export async function setDefaultModel(params: unknown) {
+  const { engine, provider } = await knownProvider(params);
+  const model = requireString(asParams(params), "model").trim();
+  const models = await providerModels(engine, provider);
+  if (!models.some((candidate) => candidate.id === model)) {
+    throw new RuntimeError("bad_request", `服务商 ${provider} 没有模型 ${model}`);
+  }
+  await writeDefaults(provider, model);
+  return { provider, model };
+}
+
+export async function usableModelsCount(): Promise<number> {
+  return (await availableModels(await loadEngine())).length;
+}

@@ -1,0 +1,39 @@
+// Loads the Pi engine on first use (importing it takes most of a second) and holds its
+// credential store and model registry, both rooted in Pi's configuration folder.
+import { join } from "node:path";
+import type * as PiAgentCore from "@mariozechner/pi-agent-core";
+import type * as PiAi from "@mariozechner/pi-ai";
+import type { AuthStorage, ModelRegistry } from "@mariozechner/pi-coding-agent";
+import { runtimePaths } from "../state/paths";
+import { ensurePrivateDirSync } from "../state/private-files";
+
+export type Engine = {
+  ai: typeof PiAi;
+  agentCore: typeof PiAgentCore;
+  auth: AuthStorage;
+  registry: ModelRegistry;
+  version: string;
+};
+
+let loading: Promise<Engine> | undefined;
+
+export function loadEngine(): Promise<Engine> {
+  loading ??= (async () => {
+    const paths = runtimePaths();
+    ensurePrivateDirSync(paths.configDir);
+    const [ai, agentCore, coding] = await Promise.all([
+      import("@mariozechner/pi-ai"),
+      import("@mariozechner/pi-agent-core"),
+      import("@mariozechner/pi-coding-agent"),
+    ]);
+    const auth = coding.AuthStorage.create(join(paths.configDir, "auth.json"));
+    const registry = coding.ModelRegistry.create(auth, join(paths.configDir, "models.json"));
+    const modelsError = registry.getError();
+    if (modelsError) process.stderr.write(`pi: models.json: ${modelsError}\n`);
+    return { ai, agentCore, auth, registry, version: coding.VERSION };
+  })();
+  loading.catch(() => {
+    loading = undefined;
+  });
+  return loading;
+}

@@ -1,0 +1,149 @@
+// The runtime's side of the line protocol, providers and keys, driven over standard input and
+// output of the bundled runtime.
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { MockModelServer } from "./fixtures/mock-model";
+import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
+
+const mock = new MockModelServer();
+let runtime: RuntimeProcess;
+
+beforeAll(async () => {
+  await mock.start();
+  runtime = new RuntimeProcess(makeConfigDir(mock.url));
+});
+afterAll(async () => {
+  await runtime.stop();
+  await mock.stop();
+});
+
+describe("framing", () => {
+  it("answers requests split across writes, with CRLF, surrounding blanks and blank lines", async () => {
+    const answer = runtime.sendLine("req-a", "");
+    runtime.writeRaw('  {"id":"req-a",');
+    runtime.writeRaw('"method":"listProviders"}\r\n\n   \n');
+    const response = await answer;
+    expect(response).toMatchObject({ kind: "response", id: "req-a", ok: true });
+  });
+
+  it("keeps going after malformed lines and answers the next request", async () => {
+    runtime.writeRaw('not json\n[1,2]\n42\n{"method":"status"}\n');
+    const response = await runtime.sendLine("req-b", '{"id":"req-b","method":"listProviders"}');
+    expect(response.ok).toBe(true);
+  });
+
+  it("answers a request without params, and one with null params", async () => {
+    expect((await runtime.sendLine("req-c", '{"id":"req-c","method":"listProviders"}')).ok).toBe(true);
+    expect(
+      (await runtime.sendLine("req-d", '{"id":"req-d","method":"listProviders","params":null}')).ok,
+    ).toBe(true);
+  });
+
+  it.each([
+    ['{"id":"req-e","method":"noSuchMethod"}', "req-e", /noSuchMethod/],
+    ['{"id":"req-f"}', "req-f", /method/],
+    ['{"id":"req-g","method":"listModels","params":{}}', "req-g", /provider/],
+    ['{"id":"req-h","method":"listModels","params":[1]}', "req-h", /params/],
+    ['{"id":"req-i","method":"listModels","params":{"provider":"nobody"}}', "req-i", /nobody/],
+    ['{"id":"req-j","method":"toString"}', "req-j", /toString/],
+  ])("answers %s with bad_request", async (line, id, message) => {
+    const response = await runtime.sendLine(id, line);
+    expect(response.ok).toBe(false);
+    expect(response.error?.code).toBe("bad_request");
+    expect(response.error?.message).toMatch(message);
+  });
+
+  it("answers concurrent requests each under its own id", async () => {
+    const answers = await Promise.all(
+      Array.from({ length: 20 }, (_, index) =>
+        runtime.send(
+          index % 2 ? "listProviders" : "listModels",
+          index % 2 ? undefined : { provider: "deepseek" },
+        ),
+      ),
+    );
+    expect(answers.every((answer) => answer.ok)).toBe(true);
+  });
+});
+
+describe("providers and keys", () => {
+  it("is not configured until a key is stored, and chat answers not_configured", async () => {
+    const before = await runtime.call<{ configured: boolean; model: string | null; sdkVersion: string }>(
+      "status",
+    );
+    expect(before).toMatchObject({ configured: false, model: null, sdkVersion: "0.73.1" });
+    const chat = await runtime.send("chat", { chatId: "chat-nokey", message: "你好" });
+    expect(chat.error?.code).toBe("not_configured");
+    const skill = await runtime.send("runSkill", {
+      runId: "run-nokey",
+      capabilityId: "format_questions",
+      input: { documentName: "x", text: "1. a", options: {} },
+    });
+    expect(skill.error?.code).toBe("not_configured");
+  });
+
+  it("lists providers with key and OAuth kinds", async () => {
+    const list = await runtime.call<{
+      providers: Array<{ id: string; apiKey: boolean; configured: boolean }>;
+    }>("listProviders");
+    const byId = new Map(list.providers.map((provider) => [provider.id, provider]));
+    expect(byId.get("deepseek")).toMatchObject({ apiKey: true, configured: false });
+    expect(byId.get("openai-codex")?.apiKey).toBe(false);
+  });
+
+  it("stores a key beginning with '!' as text, runs nothing, and keeps auth.json private", async () => {
+    const marker = join(tmpdir(), `varnel-bang-${process.pid}`);
+    const key = `!touch ${marker}`;
+    const result = await runtime.call<{ available: unknown[] }>("setCredential", {
+      provider: "deepseek",
+      apiKey: key,
+    });
+    expect(result.available.length).toBeGreaterThan(0);
+    const status = await runtime.call<{ configured: boolean; model: string }>("status");
+    expect(status.configured).toBe(true);
+    await runtime.call("refreshModels", { provider: "deepseek" });
+    await runtime.call("status");
+    const authPath = join(runtime.configDir, "auth.json");
+    expect(JSON.parse(readFileSync(authPath, "utf8")).deepseek).toEqual({ type: "api_key", key });
+    expect(statSync(authPath).mode & 0o777).toBe(0o600);
+    expect(existsSync(marker)).toBe(false);
+    // The provider received the key exactly as pasted.
+    const modelsRequest = mock.requests.find((request) => request.path.endsWith("/models"));
+    expect(modelsRequest?.headers.authorization).toBe(`Bearer ${key}`);
+  });
+
+  it("refreshes the model list from the provider and offers new models as defaults", async () => {
+    const refreshed = await runtime.call<{ models: Array<{ id: string }>; error?: string }>("refreshModels", {
+      provider: "deepseek",
+    });
+    expect(refreshed.error).toBeUndefined();
+    expect(refreshed.models.map((model) => model.id)).toContain("deepseek-next");
+    await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-next" });
+    expect((await runtime.call<{ model: string }>("status")).model).toBe("deepseek/deepseek-next");
+    const bad = await runtime.send("setDefaultModel", { provider: "deepseek", model: "no-such-model" });
+    expect(bad.error?.code).toBe("bad_request");
+    await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+  });
+
+  it("keeps every folder it creates private", () => {
+    for (const dir of ["", "sessions", "varnel"]) {
+      expect(statSync(join(runtime.configDir, dir)).mode & 0o777).toBe(0o700);
+    }
+  });
+
+  it("clears a credential once", async () => {
+    await runtime.call("setCredential", { provider: "openai", apiKey: "OPENAI_API_KEY" });
+    expect(
+      (await runtime.call<{ cleared: boolean }>("clearCredential", { provider: "openai" })).cleared,
+    ).toBe(true);
+    expect(
+      (await runtime.call<{ cleared: boolean }>("clearCredential", { provider: "openai" })).cleared,
+    ).toBe(false);
+  });
+
+  it("wrote nothing but protocol lines to standard output", () => {
+    expect(runtime.strayLines).toEqual([]);
+  });
+});
