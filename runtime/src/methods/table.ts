@@ -9,6 +9,17 @@ import {
   setConversationArchived,
 } from "./chat";
 import {
+  createProject,
+  deleteProject,
+  listProjectFiles,
+  listProjects,
+  openProjectFolder,
+  previewProjectFile,
+  setProjectArchived,
+  stageChatFiles,
+  updateProject,
+} from "./projects";
+import {
   clearProviderCredential,
   listModels,
   listProviders,
@@ -17,7 +28,9 @@ import {
   setDefaultModel,
   status,
 } from "./providers";
+import { reviewProposals } from "./review";
 import { listCapabilities, listTools, runSkill, setToolEnabled, skillCancel } from "./skills";
+import { usageSummary } from "./usage";
 
 export function methodTable(): MethodTable {
   return {
@@ -39,5 +52,16 @@ export function methodTable(): MethodTable {
     skillCancel,
     listTools,
     setToolEnabled,
+    listProjects,
+    createProject,
+    updateProject,
+    deleteProject,
+    setProjectArchived,
+    listProjectFiles,
+    previewProjectFile,
+    openProjectFolder,
+    stageChatFiles,
+    usageSummary,
+    reviewProposals,
   };
 }
