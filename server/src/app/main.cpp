@@ -1,48 +1,32 @@
-// varnel-server entry point: parses settings and serves the API and the built interface.
-#include <cstdlib>
+// varnel-server: the question-bank server. `serve` (the default) runs it; `user` manages accounts.
 #include <iostream>
-#include <string>
 #include <string_view>
 
-#include "http/health.h"
+#include "app/commands.h"
+#include "app/settings.h"
+
+namespace varnel::app {
+
+void print_usage() {
+  std::cout << "usage: varnel-server [serve] [options]   run the server\n"
+               "       varnel-server user ...            manage accounts (user --help)\n"
+               "\noptions of serve (a flag wins over its environment variable):\n"
+            << settings_help()
+            << "\non the first start of an empty data folder an administrator is created from\n"
+               "VARNEL_ADMIN_USER and VARNEL_ADMIN_PASSWORD, else \"admin\" with a random\n"
+               "password that is printed once.\n";
+}
+
+}  // namespace varnel::app
 
 int main(int argc, char** argv) {
-  std::string host = "127.0.0.1";
-  int port = 3000;
-  std::string web_dir;
-  int first = 1;
-  if (argc > 1 && std::string_view(argv[1]) == "serve") {
-    first = 2;
+  using namespace varnel::app;
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "serve") return run_serve(argc, argv, 2);
+  if (command == "user") return run_user_command(argc, argv, 2);
+  if (command == "help") {
+    print_usage();
+    return 0;
   }
-  for (int i = first; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::cout << "usage: varnel-server [serve] [--host ADDR] [--port N] [--data-dir DIR] [--web-dir DIR]\n";
-      return 0;
-    }
-    if (i + 1 >= argc) {
-      std::cerr << "varnel-server: missing value for " << arg << "\n";
-      return 2;
-    }
-    if (arg == "--host") {
-      host = argv[++i];
-    } else if (arg == "--port") {
-      port = std::atoi(argv[++i]);
-    } else if (arg == "--data-dir") {
-      ++i;  // storage arrives with the bank; accepted so scripts can pass it already
-    } else if (arg == "--web-dir") {
-      web_dir = argv[++i];
-    } else {
-      std::cerr << "varnel-server: unknown option " << arg << "\n";
-      return 2;
-    }
-  }
-  httplib::Server server;
-  varnel::http::add_health_route(server, "0.3.0");
-  if (!web_dir.empty() && !server.set_mount_point("/", web_dir)) {
-    std::cerr << "varnel-server: cannot serve " << web_dir << "\n";
-    return 1;
-  }
-  std::cerr << "varnel-server listening on http://" << host << ":" << port << "\n";
-  return server.listen(host, port) ? 0 : 1;
+  return run_serve(argc, argv, 1);
 }

@@ -5,12 +5,12 @@
 namespace varnel::http {
 
 void add_health_route(httplib::Server& server, std::string version) {
-  server.Get("/api/health", [version = std::move(version)](const httplib::Request&,
-                                                            httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(nlohmann::json{{"status", "ok"}, {"version", version}}.dump(),
-                    "application/json");
-  });
+  server.Get("/api/health",
+             [version = std::move(version)](const httplib::Request&, httplib::Response& res) {
+               res.set_header("Cache-Control", "no-store");
+               res.set_content(nlohmann::json{{"status", "ok"}, {"version", version}}.dump(),
+                               "application/json");
+             });
 }
 
 }  // namespace varnel::http

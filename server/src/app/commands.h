@@ -1,0 +1,9 @@
+#pragma once
+// The sub-commands of the varnel-server executable.
+namespace varnel::app {
+
+int run_serve(int argc, char** argv, int first);
+int run_user_command(int argc, char** argv, int first);
+void print_usage();
+
+}  // namespace varnel::app

@@ -1,0 +1,85 @@
+#include "app/server_app.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "auth/password.h"
+
+namespace varnel::app {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<store::Database> open_database(const fs::path& data_dir, std::size_t connections) {
+  std::error_code error;
+  fs::create_directories(data_dir, error);
+  if (error) {
+    throw std::runtime_error("cannot create the data folder " + data_dir.string() + ": " +
+                             error.message());
+  }
+  fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace, error);
+  try {
+    return std::make_unique<store::Database>((data_dir / "varnel.db").string(), connections);
+  } catch (const store::SqliteError& e) {
+    throw std::runtime_error("cannot open the database in " + data_dir.string() + ": " + e.what());
+  }
+}
+
+std::unique_ptr<store::Database> open_database(const fs::path& data_dir) {
+  return open_database(data_dir, 2);
+}
+
+ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
+  database_ = open_database(settings_.data_dir, settings_.threads + 2);
+  users_ = std::make_unique<store::SqliteUserStore>(*database_);
+  auth::SignInLimits limits;
+  limits.failures_per_identity = settings_.signin_identity_limit;
+  limits.failures_per_address = settings_.signin_address_limit;
+  limits.window = std::chrono::seconds(settings_.signin_window);
+  auth_ = std::make_unique<auth::AuthService>(*users_, limits);
+
+  http::HttpSettings http_settings;
+  http_settings.cors_origins = settings_.cors_origins;
+  http_settings.json_body_limit = settings_.json_limit_mb << 20;
+  http_settings.media_body_limit = settings_.media_limit_mb << 20;
+  http_settings.read_timeout_seconds = settings_.read_timeout;
+  http_settings.write_timeout_seconds = settings_.write_timeout;
+  http_settings.threads = settings_.threads;
+  http_settings.access_log = settings_.access_log;
+  http_settings.web_dir = settings_.web_dir;
+  http_settings.data_dir = settings_.data_dir;
+
+  http::Services services;
+  services.auth = auth_.get();
+  http_ = std::make_unique<http::ApiServer>(services, http_settings);
+}
+
+ServerApp::~ServerApp() = default;
+
+Result<std::optional<FirstAdmin>> ServerApp::ensure_first_admin() {
+  auto count = users_->count_users();
+  if (!count) return count.error();
+  if (*count > 0) return std::optional<FirstAdmin>();
+  const char* user_env = std::getenv("VARNEL_ADMIN_USER");
+  const char* password_env = std::getenv("VARNEL_ADMIN_PASSWORD");
+  auth::NewAccount account;
+  account.role = "admin";
+  std::string identity = user_env != nullptr && *user_env != '\0' ? user_env : "admin";
+  if (auto at = identity.find('@'); at != std::string::npos) {
+    account.email = identity;
+    account.username = identity.substr(0, at);
+  } else {
+    account.username = identity;
+  }
+  FirstAdmin admin{account.username, std::nullopt};
+  if (password_env != nullptr && *password_env != '\0') {
+    account.password = password_env;
+  } else {
+    account.password = auth::generate_password();
+    admin.generated_password = account.password;
+  }
+  auto created = auth_->add_user(account);
+  if (!created) return created.error();
+  return std::optional<FirstAdmin>(admin);
+}
+
+}  // namespace varnel::app

@@ -1,0 +1,44 @@
+#pragma once
+// Settings of `varnel-server serve`: each has a flag and an environment variable; a flag wins.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::app {
+
+struct Settings {
+  std::string host = "127.0.0.1";
+  int port = 3000;
+  std::filesystem::path data_dir;
+  std::optional<std::filesystem::path> web_dir;
+  std::vector<std::string> cors_origins;
+  std::string public_url;  // base of media addresses; by default taken from the request's Host
+  std::size_t json_limit_mb = 8;
+  std::size_t media_limit_mb = 10;
+  int read_timeout = 30;
+  int write_timeout = 30;
+  std::size_t threads = 16;
+  int fetch_timeout = 15;
+  bool fetch_allow_private = false;
+  std::size_t signin_identity_limit = 5;
+  std::size_t signin_address_limit = 20;
+  int signin_window = 900;
+  bool access_log = true;
+};
+
+struct ParsedSettings {
+  Settings settings;
+  bool show_help = false;
+  std::vector<std::string> positional;  // arguments that are not options
+  std::string error;                    // non-empty when the command line is wrong
+};
+
+// The user's data folder default: $XDG_DATA_HOME/varnel-server, else ~/.local/share/varnel-server.
+std::filesystem::path default_data_dir();
+// Reads the environment, then the arguments from `first` on.
+ParsedSettings parse_settings(int argc, char** argv, int first);
+std::string settings_help();
+
+}  // namespace varnel::app

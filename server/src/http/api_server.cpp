@@ -1,0 +1,144 @@
+#include "http/api_server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "http/health.h"
+#include "http/json_io.h"
+
+namespace varnel::http {
+
+namespace {
+
+thread_local std::chrono::steady_clock::time_point request_started;
+
+bool is_media_upload(const std::string& path) { return path == "/api/media/upload"; }
+
+std::string limit_text(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
+
+// One line per request on stderr; only the method, the path without its query, the status and
+// sizes: never a header, a body or a query string, so no token or password can end up here.
+void log_request(const httplib::Request& req, const httplib::Response& res) {
+  const auto elapsed =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - request_started)
+          .count();
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  std::string path = req.path.substr(0, 200);
+  for (char& c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"') c = '?';
+  }
+  std::fprintf(stderr, "%s %s \"%s %s\" %d %zu %.1fms\n", stamp, req.remote_addr.c_str(),
+               req.method.c_str(), path.c_str(), res.status, res.body.size(), elapsed);
+}
+
+}  // namespace
+
+ApiServer::ApiServer(Services services, HttpSettings settings)
+    : services_(services), settings_(std::move(settings)) {
+  const std::size_t threads = std::max<std::size_t>(settings_.threads, 2);
+  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_.set_read_timeout(settings_.read_timeout_seconds);
+  server_.set_write_timeout(settings_.write_timeout_seconds);
+  server_.set_keep_alive_timeout(settings_.keep_alive_seconds);
+  server_.set_keep_alive_max_count(settings_.keep_alive_max_requests);
+  server_.set_payload_max_length(std::max(settings_.json_body_limit, settings_.media_body_limit));
+  install_middleware();
+
+  add_health_route(server_, settings_.version);
+  if (services_.auth != nullptr) add_auth_routes(server_, *services_.auth);
+  if (services_.auth != nullptr && services_.bank != nullptr) {
+    add_bank_routes(server_, *services_.auth, *services_.bank);
+  }
+  if (!settings_.data_dir.empty()) add_download_routes(server_, settings_.data_dir);
+  if (services_.auth != nullptr && services_.media != nullptr && services_.fetch != nullptr) {
+    add_media_routes(server_, *services_.auth, *services_.media, *services_.fetch);
+  }
+  if (settings_.web_dir) add_web_routes(server_, *settings_.web_dir);
+}
+
+ApiServer::~ApiServer() = default;
+
+void ApiServer::install_middleware() {
+  auto allowed = settings_.cors_origins;
+  allowed.emplace_back(kDesktopOrigin);
+  const std::size_t json_limit = settings_.json_body_limit;
+  const std::size_t media_limit = settings_.media_body_limit;
+
+  server_.set_pre_routing_handler(
+      [json_limit, media_limit](const httplib::Request& req, httplib::Response& res) {
+        request_started = std::chrono::steady_clock::now();
+        if (req.method == "OPTIONS") {
+          res.status = 204;
+          res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+          res.set_header("Access-Control-Allow-Headers", "authorization, content-type, accept");
+          res.set_header("Access-Control-Max-Age", "600");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        const std::size_t limit = is_media_upload(req.path) ? media_limit : json_limit;
+        if (req.has_header("Content-Length")) {
+          const auto length = req.get_header_value<std::uint64_t>("Content-Length");
+          if (length > limit) {
+            send_error(res, ErrorKind::payload_too_large,
+                       "请求体过大（上限 " + limit_text(limit) + "）");
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+          }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
+
+  server_.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin.empty() && std::find(allowed.begin(), allowed.end(), origin) != allowed.end()) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Access-Control-Expose-Headers", "set-auth-token");
+      res.set_header("Vary", "Origin");
+    }
+  });
+
+  server_.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const int status = res.status;
+        if (status == 413) {
+          send_error(res, ErrorKind::payload_too_large, "请求体过大");
+        } else if (status == 404) {
+          send_error(res, ErrorKind::not_found, "接口不存在：" + req.method + " " + req.path);
+        } else {
+          send_json(res, status, json{{"error", "请求失败（" + std::to_string(status) + "）"}});
+        }
+        res.status = status;
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+
+  server_.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+        std::string what = "unknown exception";
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        send_error(res, Error{ErrorKind::internal, what});
+      });
+
+  if (settings_.access_log) server_.set_logger(log_request);
+}
+
+bool ApiServer::bind(const std::string& host, int port) { return server_.bind_to_port(host, port); }
+
+int ApiServer::bind_to_any_port(const std::string& host) { return server_.bind_to_any_port(host); }
+
+bool ApiServer::listen() { return server_.listen_after_bind(); }
+
+void ApiServer::stop() { server_.stop(); }
+
+}  // namespace varnel::http

@@ -1,0 +1,78 @@
+#pragma once
+// The HTTP face of varnel-server: limits, CORS, the access log and every route, on cpp-httplib.
+#include <httplib.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::auth {
+class AuthService;
+}
+namespace varnel::bank {
+class BankService;
+}
+namespace varnel::media {
+class MediaStore;
+struct FetchSettings;
+}  // namespace varnel::media
+
+namespace varnel::http {
+
+struct HttpSettings {
+  std::vector<std::string> cors_origins;  // besides the desktop window's "varnel://app"
+  std::size_t json_body_limit = 8u << 20;
+  std::size_t media_body_limit = 10u << 20;
+  int read_timeout_seconds = 30;
+  int write_timeout_seconds = 30;
+  int keep_alive_seconds = 5;
+  std::size_t keep_alive_max_requests = 1000;
+  std::size_t threads = 16;
+  bool access_log = true;
+  std::optional<std::filesystem::path> web_dir;  // the built interface for browser mode
+  std::filesystem::path data_dir;                // downloads/ lives here
+  std::string version = "0.3.0";
+};
+
+struct Services {
+  auth::AuthService* auth = nullptr;
+  bank::BankService* bank = nullptr;
+  media::MediaStore* media = nullptr;
+  const media::FetchSettings* fetch = nullptr;
+};
+
+inline constexpr const char* kDesktopOrigin = "varnel://app";
+
+class ApiServer {
+ public:
+  ApiServer(Services services, HttpSettings settings);
+  ~ApiServer();
+  ApiServer(const ApiServer&) = delete;
+  ApiServer& operator=(const ApiServer&) = delete;
+
+  bool bind(const std::string& host, int port);
+  int bind_to_any_port(const std::string& host);
+  // Serves until stop(); true when it stopped cleanly.
+  bool listen();
+  void stop();
+  bool is_running() const { return server_.is_running(); }
+
+ private:
+  void install_middleware();
+  Services services_;
+  HttpSettings settings_;
+  httplib::Server server_;
+};
+
+// Route groups, each in its own file.
+void add_auth_routes(httplib::Server& server, auth::AuthService& auth);
+void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank);
+void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::MediaStore& media,
+                      const media::FetchSettings& fetch);
+void add_download_routes(httplib::Server& server, const std::filesystem::path& data_dir);
+void add_web_routes(httplib::Server& server, const std::filesystem::path& web_dir);
+
+}  // namespace varnel::http

@@ -1,0 +1,34 @@
+#pragma once
+// The SQLite database of one data folder: WAL mode, foreign keys on, schema migrated on open.
+// Reads run on pooled connections in parallel; writes are serialised by one writer lock so that
+// transactions never wait on SQLite's busy handler.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "store/sqlite.h"
+
+namespace varnel::store {
+
+class Database {
+ public:
+  // Opens (creating when needed) and migrates the database at `path`. Throws SqliteError.
+  Database(const std::string& path, std::size_t max_connections);
+
+  ConnectionPool::Lease read() { return pool_.lease(); }
+
+  // A connection together with the writer lock; hold it for the whole write transaction.
+  struct WriteLease {
+    std::unique_lock<std::mutex> lock;
+    ConnectionPool::Lease connection;
+  };
+  WriteLease write();
+
+  int schema_version();
+
+ private:
+  ConnectionPool pool_;
+  std::mutex writer_mutex_;  // one write transaction at a time
+};
+
+}  // namespace varnel::store

@@ -1,0 +1,146 @@
+#include "store/schema.h"
+
+#include <array>
+#include <string>
+
+namespace varnel::store {
+
+namespace {
+
+// Append only: a released migration never changes.
+constexpr std::array<const char*, 1> kMigrations = {
+    R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  email TEXT UNIQUE COLLATE NOCASE,
+  name TEXT,
+  image TEXT,
+  role TEXT NOT NULL CHECK (role IN ('admin', 'user')),
+  password_hash TEXT NOT NULL,
+  disabled INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+
+CREATE TABLE sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at INTEGER NOT NULL,
+  last_used_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX sessions_by_user ON sessions(user_id);
+
+CREATE TABLE categories (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  parent_id TEXT REFERENCES categories(id) ON DELETE SET NULL,
+  sort_order REAL NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX categories_by_parent ON categories(parent_id);
+
+CREATE TABLE questions (
+  seq INTEGER PRIMARY KEY,
+  id TEXT NOT NULL UNIQUE,
+  type TEXT NOT NULL,
+  difficulty TEXT NOT NULL,
+  status TEXT NOT NULL,
+  category_id TEXT REFERENCES categories(id) ON DELETE SET NULL,
+  title TEXT NOT NULL,
+  answer TEXT,
+  analysis TEXT,
+  options TEXT,
+  sub_questions TEXT,
+  tags TEXT NOT NULL DEFAULT '[]',
+  search_text TEXT NOT NULL DEFAULT '',
+  has_analysis INTEGER NOT NULL DEFAULT 0,
+  has_tags INTEGER NOT NULL DEFAULT 0,
+  has_options INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX questions_by_updated ON questions(updated_at, seq);
+CREATE INDEX questions_by_category ON questions(category_id, updated_at);
+CREATE INDEX questions_by_type ON questions(type, updated_at);
+CREATE INDEX questions_by_status ON questions(status, updated_at);
+
+CREATE TABLE question_tags (
+  question_seq INTEGER NOT NULL REFERENCES questions(seq) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY (question_seq, position)
+) WITHOUT ROWID;
+CREATE INDEX question_tags_by_value ON question_tags(value, kind);
+
+-- Substring search over the question text: trigrams serve three characters and more.
+CREATE VIRTUAL TABLE question_search USING fts5(body, tokenize = 'trigram');
+CREATE TRIGGER questions_search_insert AFTER INSERT ON questions BEGIN
+  INSERT INTO question_search(rowid, body) VALUES (new.seq, new.search_text);
+END;
+CREATE TRIGGER questions_search_update AFTER UPDATE OF search_text ON questions BEGIN
+  UPDATE question_search SET body = new.search_text WHERE rowid = new.seq;
+END;
+CREATE TRIGGER questions_search_delete AFTER DELETE ON questions BEGIN
+  DELETE FROM question_search WHERE rowid = old.seq;
+END;
+
+CREATE TABLE papers (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  description TEXT,
+  time_limit REAL,
+  total_score REAL,
+  status TEXT NOT NULL DEFAULT 'draft',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+
+CREATE TABLE paper_sections (
+  id TEXT PRIMARY KEY,
+  paper_id TEXT NOT NULL REFERENCES papers(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  description TEXT,
+  sort_order REAL NOT NULL
+);
+CREATE INDEX paper_sections_by_paper ON paper_sections(paper_id, sort_order);
+
+CREATE TABLE paper_items (
+  id TEXT PRIMARY KEY,
+  section_id TEXT NOT NULL REFERENCES paper_sections(id) ON DELETE CASCADE,
+  question_id TEXT NOT NULL REFERENCES questions(id) ON DELETE CASCADE,
+  score REAL,
+  sort_order REAL NOT NULL
+);
+CREATE INDEX paper_items_by_section ON paper_items(section_id, sort_order);
+CREATE INDEX paper_items_by_question ON paper_items(question_id);
+)sql",
+};
+
+}  // namespace
+
+int latest_schema_version() { return static_cast<int>(kMigrations.size()); }
+
+void migrate(Connection& connection) {
+  auto read_version = [&] {
+    auto stmt = connection.prepare("PRAGMA user_version");
+    stmt.step();
+    return static_cast<int>(stmt.integer(0));
+  };
+  const int current = read_version();
+  if (current > latest_schema_version()) {
+    throw SqliteError(SQLITE_ERROR, "the database was written by a newer varnel-server (schema " +
+                                        std::to_string(current) + ")");
+  }
+  for (int version = current; version < latest_schema_version(); ++version) {
+    Transaction tx(connection, Transaction::Mode::immediate);
+    connection.exec(kMigrations[static_cast<std::size_t>(version)]);
+    connection.exec("PRAGMA user_version = " + std::to_string(version + 1));
+    tx.commit();
+  }
+}
+
+}  // namespace varnel::store

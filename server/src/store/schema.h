@@ -1,0 +1,12 @@
+#pragma once
+// Schema migrations, numbered by SQLite's user_version; each runs in its own transaction.
+#include "store/sqlite.h"
+
+namespace varnel::store {
+
+// The schema version this build writes.
+int latest_schema_version();
+// Applies every migration above the database's version. Refuses a database from a newer build.
+void migrate(Connection& connection);
+
+}  // namespace varnel::store

@@ -1,0 +1,139 @@
+#pragma once
+// Thin RAII layer over SQLite: a connection, statements, transactions and a small connection pool.
+// Failures throw SqliteError; the store classes turn them into Result values at their edge.
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace varnel::store {
+
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// One prepared statement. Owning statements finalize themselves; borrowed ones (from the
+// connection's cache) are reset and unbound when the wrapper goes away.
+class Statement {
+ public:
+  Statement(sqlite3* db, sqlite3_stmt* stmt, bool owned) : db_(db), stmt_(stmt), owned_(owned) {}
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&&) = delete;
+  Statement(const Statement&) = delete;
+  ~Statement();
+
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  Statement& bind(int index, const std::string& text) {
+    return bind(index, std::string_view(text));
+  }
+  Statement& bind(int index, std::int64_t number);
+  Statement& bind(int index, int number) { return bind(index, static_cast<std::int64_t>(number)); }
+  Statement& bind(int index, double number);
+  Statement& bind_null(int index);
+  Statement& bind(int index, const std::optional<std::string>& text);
+  Statement& bind(int index, const std::optional<double>& number);
+
+  // Steps once: true when a row is available.
+  bool step();
+  // Runs to completion, for statements without rows.
+  void run();
+
+  bool is_null(int column) const;
+  std::string text(int column) const;
+  std::optional<std::string> optional_text(int column) const;
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+  std::optional<double> optional_real(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  bool owned_;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void exec(const std::string& sql);
+  Statement prepare(std::string_view sql);
+  // A statement kept prepared for the connection's lifetime; for fixed, frequently used SQL.
+  Statement cached(const std::string& sql);
+  std::int64_t changes() const;
+  std::int64_t last_insert_rowid() const;
+  sqlite3* raw() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+// BEGIN on construction, ROLLBACK on destruction unless commit() ran.
+class Transaction {
+ public:
+  enum class Mode { deferred, immediate };
+  Transaction(Connection& connection, Mode mode);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Connection& connection_;
+  bool done_ = false;
+};
+
+// Connections to one database file, opened on demand and handed out one per caller.
+class ConnectionPool {
+ public:
+  class Lease {
+   public:
+    Lease(ConnectionPool& pool, std::unique_ptr<Connection> connection)
+        : pool_(&pool), connection_(std::move(connection)) {}
+    Lease(Lease&&) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    Connection& operator*() { return *connection_; }
+    Connection* operator->() { return connection_.get(); }
+
+   private:
+    ConnectionPool* pool_;
+    std::unique_ptr<Connection> connection_;
+  };
+
+  ConnectionPool(std::string path, std::size_t max_connections,
+                 std::function<void(Connection&)> configure);
+  Lease lease();
+  const std::string& path() const { return path_; }
+
+ private:
+  void give_back(std::unique_ptr<Connection> connection);
+
+  std::string path_;
+  std::size_t max_connections_;
+  std::function<void(Connection&)> configure_;
+  std::mutex idle_mutex_;  // guards idle_ and opened_
+  std::condition_variable idle_changed_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::size_t opened_ = 0;
+};
+
+}  // namespace varnel::store
