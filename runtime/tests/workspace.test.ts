@@ -1,0 +1,317 @@
+// Projects and their files, files handed to a chat, tool switches, usage and AI review, over
+// the line protocol.
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { docx, pdf, pptx, xlsx } from "./fixtures/documents";
+import { MockModelServer } from "./fixtures/mock-model";
+import { type EventLine, makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
+
+const mock = new MockModelServer();
+let configDir: string;
+let runtime: RuntimeProcess;
+let folder: string;
+let projectId: string;
+
+async function chatUntilEnd(
+  chatId: string,
+  message: string,
+  extra: Record<string, unknown> = {},
+): Promise<EventLine[]> {
+  const before = runtime.events.length;
+  await runtime.call("chat", { chatId, message, ...extra });
+  await runtime.waitForEvent(
+    (event) =>
+      runtime.events.indexOf(event) >= before &&
+      event.chatId === chatId &&
+      /^chat\/(completed|failed|cancelled)$/.test(event.type),
+  );
+  return runtime.events.slice(before).filter((event) => event.chatId === chatId);
+}
+
+beforeAll(async () => {
+  await mock.start();
+  configDir = makeConfigDir(mock.url);
+  runtime = new RuntimeProcess(configDir);
+  await runtime.call("setCredential", { provider: "deepseek", apiKey: "sk-test" });
+  folder = mkdtempSync(join(tmpdir(), "varnel-project-"));
+});
+afterAll(async () => {
+  await runtime.stop();
+  await mock.stop();
+});
+
+describe("projects", () => {
+  it("creates a project and refuses folders that are taken, missing or the configuration folder", async () => {
+    expect((await runtime.call<{ tempDir: string }>("listProjects")).tempDir).toBe("");
+    const { project } = await runtime.call<{
+      project: { id: string; name: string; dir: string; conversationCount: number };
+    }>("createProject", { dir: folder, name: " 物理 " });
+    expect(project).toMatchObject({ name: "物理", archived: false, conversationCount: 0 });
+    projectId = project.id;
+    const refusals: Array<Record<string, unknown>> = [
+      { dir: folder, name: "again" },
+      { dir: `${folder}/`, name: "again" },
+      { dir: configDir, name: "config" },
+      { dir: join(configDir, "sessions"), name: "sessions" },
+      { dir: join(configDir, ".."), name: "parent of config" },
+      { dir: join(folder, "missing"), name: "missing" },
+      { dir: "relative/path", name: "relative" },
+      { dir: folder, name: "   " },
+      { dir: tmpdir(), name: "x".repeat(81) },
+    ];
+    for (const params of refusals) {
+      const answer = await runtime.send("createProject", params);
+      expect(answer.error?.code, JSON.stringify(params)).toBe("bad_request");
+    }
+    const other = mkdtempSync(join(tmpdir(), "varnel-project-b-"));
+    const { project: second } = await runtime.call<{ project: { id: string } }>("createProject", {
+      dir: other,
+      name: "化学",
+    });
+    expect((await runtime.send("updateProject", { id: second.id, dir: folder })).error?.message).toContain(
+      "物理",
+    );
+    const renamed = await runtime.call<{ project: { name: string } }>("updateProject", {
+      id: second.id,
+      name: "化学二",
+    });
+    expect(renamed.project.name).toBe("化学二");
+    const archived = await runtime.call<{ project: { archived: boolean } }>("setProjectArchived", {
+      id: second.id,
+      archived: true,
+    });
+    expect(archived.project.archived).toBe(true);
+    expect(await runtime.call("deleteProject", { id: second.id })).toEqual({ unassignedConversations: 0 });
+  });
+
+  it("runs a project's chats in its folder, and unassigns them when the project is deleted", async () => {
+    mock.enqueue(
+      { chunks: [{ toolCall: { name: "write", args: { path: "plan.md", content: "计划" } } }] },
+      { chunks: [{ text: "好了" }] },
+    );
+    await chatUntilEnd("chat-project", "写计划", { projectId });
+    expect(readFileSync(join(folder, "plan.md"), "utf8")).toBe("计划");
+    const listing = await runtime.call<{
+      projects: Array<{ id: string; conversationCount: number }>;
+      tempDir: string;
+    }>("listProjects");
+    expect(listing.projects.find((project) => project.id === projectId)?.conversationCount).toBe(1);
+    expect(
+      (await runtime.call<{ projectId: string }>("openConversation", { id: "chat-project" })).projectId,
+    ).toBe(projectId);
+  });
+
+  it("lists at most 1000 entries, previews text, documents, images and binaries, and refuses escapes", async () => {
+    const many = join(folder, "many");
+    mkdirSync(many);
+    for (let index = 0; index < 1005; index += 1) writeFileSync(join(many, `f${index}.txt`), "");
+    writeFileSync(join(folder, "lesson.docx"), docx(["第一段", "第二段 & 更多"]));
+    writeFileSync(join(folder, "slides.pptx"), pptx([["标题一"], ["标题二", "要点"]]));
+    writeFileSync(
+      join(folder, "scores.xlsx"),
+      xlsx([
+        ["姓名", "分数"],
+        ["张三", "90"],
+      ]),
+    );
+    writeFileSync(join(folder, "paper.pdf"), pdf(["Page one text", "Page two text"]));
+    writeFileSync(join(folder, "dot.png"), Buffer.from("89504e470d0a1a0a", "hex"));
+    writeFileSync(join(folder, "blob.bin"), Buffer.from([0, 1, 2, 3]));
+    symlinkSync("/etc", join(folder, "etc-link"));
+
+    const root = await runtime.call<{
+      entries: Array<{ name: string; path: string; kind: string }>;
+      truncated: boolean;
+    }>("listProjectFiles", { projectId });
+    expect(root.truncated).toBe(false);
+    expect(root.entries[0]?.kind).toBe("directory");
+    expect(root.entries.find((entry) => entry.name === "plan.md")).toEqual({
+      name: "plan.md",
+      path: "plan.md",
+      kind: "file",
+    });
+    const sub = await runtime.call<{ entries: Array<{ path: string }>; truncated: boolean }>(
+      "listProjectFiles",
+      { projectId, path: "many" },
+    );
+    expect(sub.entries).toHaveLength(1000);
+    expect(sub.truncated).toBe(true);
+    expect(sub.entries[0]?.path).toMatch(/^many\/f/);
+
+    const preview = (path: string) =>
+      runtime.call<Record<string, unknown>>("previewProjectFile", { projectId, path });
+    expect(await preview("plan.md")).toMatchObject({ kind: "text", text: "计划", size: 6, name: "plan.md" });
+    expect(await preview("lesson.docx")).toMatchObject({ kind: "document", text: "第一段\n第二段 & 更多" });
+    expect(String((await preview("slides.pptx")).text)).toMatch(
+      /幻灯片 1\n标题一[\s\S]*幻灯片 2\n标题二\n要点/,
+    );
+    expect(String((await preview("scores.xlsx")).text)).toContain("张三\t90");
+    expect((await preview("paper.pdf")).text).toBe("Page one text\n\f\nPage two text");
+    expect(String((await preview("dot.png")).dataUrl)).toMatch(/^data:image\/png;base64,/);
+    expect((await preview("blob.bin")).kind).toBe("binary");
+    for (const path of ["../", "etc-link/passwd", "/etc/passwd"]) {
+      expect((await runtime.send("previewProjectFile", { projectId, path })).error?.code, path).toBe(
+        "bad_request",
+      );
+    }
+    expect((await runtime.send("listProjectFiles", { projectId, path: "etc-link" })).error?.code).toBe(
+      "bad_request",
+    );
+  });
+
+  it("stages chosen files into the working folder where the read tool finds them", async () => {
+    const source = join(mkdtempSync(join(tmpdir(), "varnel-pick-")), "讲义.docx");
+    writeFileSync(source, docx(["牛顿第一定律"]));
+    const staged = await runtime.call<{ files: Array<{ path: string; name: string }> }>("stageChatFiles", {
+      projectId,
+      paths: [source, source],
+    });
+    expect(staged.files.map((file) => file.path)).toEqual([
+      "chat-files/讲义.docx",
+      "chat-files/讲义 (2).docx",
+    ]);
+    expect(staged.files[0]?.name).toBe("讲义.docx");
+    mock.enqueue(
+      { chunks: [{ toolCall: { name: "read", args: { path: staged.files[0]?.path } } }] },
+      { chunks: [{ text: "读完了" }] },
+    );
+    const events = await chatUntilEnd("chat-project", "读文件");
+    expect(events.find((event) => event.type === "chat/tool-completed")).toMatchObject({
+      ok: true,
+      result: "牛顿第一定律",
+    });
+    expect((await runtime.send("stageChatFiles", { paths: ["relative.txt"] })).error?.code).toBe(
+      "bad_request",
+    );
+  });
+
+  it("unassigns conversations when their project is deleted", async () => {
+    expect(await runtime.call("deleteProject", { id: projectId })).toEqual({ unassignedConversations: 1 });
+    expect(
+      (await runtime.call<{ projectId: unknown }>("openConversation", { id: "chat-project" })).projectId,
+    ).toBeNull();
+    expect(existsSync(join(folder, "plan.md"))).toBe(true);
+  });
+});
+
+describe("tools", () => {
+  it("lists tools of every kind and keeps switches across restarts, honoured by later chats", async () => {
+    const list = async () =>
+      (
+        await runtime.call<{
+          tools: Array<{
+            name: string;
+            source: string;
+            effect: string;
+            enabled: boolean;
+            parameters: Array<{ name: string; required: boolean }>;
+          }>;
+        }>("listTools")
+      ).tools;
+    const tools = await list();
+    expect(new Set(tools.map((tool) => tool.source))).toEqual(
+      new Set(["knowledge", "web", "file", "capability"]),
+    );
+    expect(tools.find((tool) => tool.name === "read")?.parameters).toEqual([
+      { name: "path", required: true },
+      { name: "offset", required: false },
+    ]);
+    expect(tools.filter((tool) => tool.effect === "propose")).toHaveLength(6);
+    await runtime.call("setToolEnabled", { name: "delete", enabled: false });
+    expect((await runtime.send("setToolEnabled", { name: "nope", enabled: false })).error?.code).toBe(
+      "bad_request",
+    );
+    await runtime.stop();
+    runtime = new RuntimeProcess(configDir);
+    expect((await list()).find((tool) => tool.name === "delete")?.enabled).toBe(false);
+    mock.enqueue({ chunks: [{ text: "嗯" }] });
+    await chatUntilEnd("chat-switch", "你好");
+    const offered = (mock.chatRequests().at(-1)?.body.tools as Array<{ function: { name: string } }>).map(
+      (tool) => tool.function.name,
+    );
+    expect(offered).toContain("read");
+    expect(offered).not.toContain("delete");
+    // Without a bank token the bank tools are not offered.
+    expect(offered).not.toContain("search_questions");
+  });
+
+  it("searches the web with the DeepSeek key and counts successful searches in the usage", async () => {
+    mock.enqueue(
+      { chunks: [{ toolCall: { name: "web_search", args: { query: "光合作用" } } }] },
+      { chunks: [{ text: "查到了" }] },
+    );
+    const events = await chatUntilEnd("chat-search", "搜一下");
+    expect(events.find((event) => event.type === "chat/tool-completed")).toMatchObject({ ok: true });
+    const search = mock.requests.find((request) => request.path === "/v1/tools/search");
+    expect(search?.body).toMatchObject({ query: "光合作用" });
+    expect(search?.headers.authorization).toBe("Bearer sk-test");
+    const usage = await runtime.call<{
+      totals: { requests: number; inputTokens: number; toolCalls: number };
+      search: Record<string, number>;
+      daily: Array<{ date: string; requests: number }>;
+      models: Array<{ provider: string; model: string; requests: number }>;
+      conversations: Array<{ id: string }>;
+    }>("usageSummary");
+    expect(usage.search).toEqual({ requests: 1, estimatedCostCny: 0.005, pricePerThousandCny: 5 });
+    expect(usage.daily).toHaveLength(30);
+    expect(usage.daily.at(-1)?.requests).toBe(usage.totals.requests);
+    expect(usage.totals.requests).toBeGreaterThanOrEqual(6);
+    expect(usage.totals.inputTokens).toBe(usage.totals.requests * 100);
+    expect(usage.totals.toolCalls).toBe(3);
+    expect(usage.models[0]).toMatchObject({ provider: "deepseek", model: "deepseek-v4-flash" });
+    expect(usage.conversations.length).toBeLessThanOrEqual(10);
+  });
+});
+
+describe("reviewProposals", () => {
+  const proposals = [
+    { id: "p1", kind: "题目", summary: "新增题目：1+1=?" },
+    { id: "p2", kind: "分类", summary: "分类：新建「力学」" },
+  ];
+
+  it("answers checked verdicts for the asked ids only", async () => {
+    mock.enqueue({
+      chunks: [
+        {
+          text: JSON.stringify({
+            reviews: [
+              { id: "p1", verdict: "approve", reasons: ["题目清楚"], riskFlags: ["none"] },
+              { id: "p2", verdict: "maybe", reasons: "不确定" },
+              { id: "p1", verdict: "ignore", reasons: ["重复"] },
+              { id: "unknown", verdict: "approve", reasons: ["x"] },
+            ],
+          }),
+        },
+      ],
+    });
+    const result = await runtime.call<{ reviews: unknown[]; model: string }>("reviewProposals", {
+      proposals,
+    });
+    expect(result.model).toBe("deepseek/deepseek-v4-flash");
+    expect(result.reviews).toEqual([
+      { id: "p1", verdict: "approve", reasons: ["题目清楚"], riskFlags: ["none"] },
+      { id: "p2", verdict: "uncertain", reasons: ["不确定"] },
+    ]);
+  });
+
+  it.each([
+    [{ status: 400, body: "{}" }, "model_error"],
+    [{ chunks: [{ text: "没有 JSON" }] }, "model_error"],
+  ])("answers %j with %s", async (turn, code) => {
+    mock.enqueue(turn);
+    expect((await runtime.send("reviewProposals", { proposals })).error?.code).toBe(code);
+  });
+
+  it("rejects malformed proposals", async () => {
+    expect((await runtime.send("reviewProposals", { proposals: [{ id: 1 }] })).error?.code).toBe(
+      "bad_request",
+    );
+    expect((await runtime.send("reviewProposals", {})).error?.code).toBe("bad_request");
+  });
+
+  it("wrote nothing but protocol lines to standard output", () => {
+    expect(runtime.strayLines).toEqual([]);
+  });
+});
