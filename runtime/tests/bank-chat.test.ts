@@ -1,0 +1,137 @@
+// A chat whose model reads the bank through a running varnel-server with the user's token and
+// then proposes a question: the events in order, the usage, and the bank left unchanged.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { BankServer, MissingRoutes, SERVER_BINARY } from "./fixtures/bank-server";
+import { MockModelServer } from "./fixtures/mock-model";
+import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
+
+const doc = (text: string) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
+
+const mock = new MockModelServer();
+const bank = new BankServer();
+let runtime: RuntimeProcess;
+let skipReason = "";
+let questionId = "";
+let categoryId = "";
+
+beforeAll(async () => {
+  if (!BankServer.available()) {
+    skipReason = `varnel-server is not built at ${SERVER_BINARY}`;
+    return;
+  }
+  try {
+    await bank.start();
+  } catch (error) {
+    if (!(error instanceof MissingRoutes)) throw error;
+    skipReason = error.message;
+    return;
+  }
+  const category = await bank.request("POST", "/api/q/categories", { name: "力学" });
+  if (category.status === 404) {
+    skipReason = "this varnel-server has no question-bank routes yet";
+    return;
+  }
+  categoryId = (category.body as { id: string }).id;
+  const question = await bank.request("POST", "/api/q/questions", {
+    type: "single_choice",
+    title: doc("牛顿第一定律又叫什么？"),
+    answer: null,
+    analysis: null,
+    categoryId,
+    difficulty: "easy",
+    options: [
+      { label: "A", value: doc("惯性定律"), isAnswer: true },
+      { label: "B", value: doc("万有引力定律"), isAnswer: false },
+    ],
+  });
+  questionId = (question.body as { id: string }).id;
+  await mock.start();
+  runtime = new RuntimeProcess(makeConfigDir(mock.url));
+  await runtime.call("setCredential", { provider: "deepseek", apiKey: "sk-test" });
+}, 60_000);
+
+afterAll(async () => {
+  await runtime?.stop();
+  await mock.stop().catch(() => {});
+  await bank.stop();
+});
+
+describe("chat with the question bank", () => {
+  it("searches the bank, proposes a question, and reports usage, without writing to the bank", async (context) => {
+    if (skipReason) context.skip(skipReason);
+    mock.enqueue(
+      { chunks: [{ reasoning: "先查题库" }, { toolCall: { name: "search_questions", args: { search: "牛顿" } } }] },
+      {
+        chunks: [
+          { text: "找到了，我来提议一道新题。" },
+          {
+            toolCall: {
+              name: "propose_questions",
+              args: {
+                questions: [
+                  {
+                    type: "single_choice",
+                    title: "牛顿第二定律的表达式是？",
+                    options: [
+                      { label: "A", text: "F=ma", isAnswer: true },
+                      { label: "B", text: "E=mc²" },
+                    ],
+                  },
+                ],
+                categoryId,
+                difficulty: "medium",
+                reason: "补充同一知识点",
+              },
+            },
+          },
+        ],
+      },
+      { chunks: [{ text: "已生成提议，请确认。" }], usage: { prompt_tokens: 500, completion_tokens: 30 } },
+    );
+    await runtime.call("chat", { chatId: "chat-bank", message: "题库里有牛顿的题吗？再出一道", knowledge: { baseUrl: bank.baseUrl, token: bank.token } });
+    await runtime.waitForEvent((event) => event.chatId === "chat-bank" && /^chat\/(completed|failed)$/.test(event.type));
+    const events = runtime.eventsOf("chatId", "chat-bank");
+    const sequence = events
+      .filter((event) => event.type !== "chat/delta" && event.type !== "chat/thinking")
+      .map((event) => (event.type === "chat/tool-started" ? `${event.type}:${event.toolName}` : event.type));
+    expect(sequence).toEqual([
+      "chat/started",
+      "chat/tool-started:search_questions",
+      "chat/tool-completed",
+      "chat/tool-started:propose_questions",
+      "question/proposed",
+      "chat/tool-completed",
+      "chat/completed",
+      "conversation/titled",
+    ]);
+    const [searchDone, proposeDone] = events.filter((event) => event.type === "chat/tool-completed");
+    expect(searchDone?.ok).toBe(true);
+    const found = JSON.parse(String(searchDone?.result)) as { total: number; questions: Array<{ id: string; title: string }> };
+    expect(found.total).toBe(1);
+    expect(found.questions[0]).toMatchObject({ id: questionId, title: "牛顿第一定律又叫什么？" });
+
+    const proposed = events.find((event) => event.type === "question/proposed") as { proposal: Record<string, unknown> };
+    expect(proposed.proposal).toMatchObject({
+      question: { type: "single_choice", title: "牛顿第二定律的表达式是？" },
+      categoryId,
+      difficulty: "medium",
+      reason: "补充同一知识点",
+    });
+    expect(String(proposed.proposal.id)).toMatch(/^prop-/);
+    expect(proposeDone).toMatchObject({ ok: true });
+    expect(String(proposeDone?.result).split("\n")).toHaveLength(1);
+
+    const completed = events.find((event) => event.type === "chat/completed");
+    expect(completed).toMatchObject({ text: "已生成提议，请确认。", usage: { inputTokens: 700, outputTokens: 70 } });
+    expect(completed?.stats).toMatchObject({ toolCalls: 2 });
+
+    const list = await bank.request("POST", "/api/q/questions/list", { page: 1, pageSize: 10 });
+    expect((list.body as { total: number }).total).toBe(1);
+    const stored = readFileSync(join(runtime.configDir, "sessions", "chat-bank.json"), "utf8");
+    expect(stored).not.toContain(bank.token);
+    expect(runtime.stderr.join("")).not.toContain(bank.token);
+    expect(runtime.strayLines).toEqual([]);
+  });
+});
