@@ -1,0 +1,126 @@
+#include "sidecar/request.h"
+
+#include "sidecar/line_framing.h"
+
+namespace varnel::sidecar {
+
+namespace {
+
+using nlohmann::json;
+
+std::string dump_compact(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void forward_stderr(EventSink& events, std::string_view line, const char* reason) {
+  json payload = json::object();
+  payload["line"] = std::string(line);
+  payload["reason"] = reason;
+  events.emit(kEventAiStderr, payload);
+}
+
+}  // namespace
+
+json build_request(const std::string& id, const std::string& method, const json& params) {
+  json request = json::object();
+  request["id"] = id;
+  request["method"] = method;
+  if (!params.is_null()) {
+    request["params"] = params;
+  }
+  return request;
+}
+
+Result<void, SidecarFailure> write_request(SidecarState::Inner& inner, const json& request) {
+  std::string line = dump_compact(request);
+  line.push_back('\n');
+  std::lock_guard slot(inner.process_mutex);
+  if (!inner.process) {
+    return Err{internal_failure("sidecar 未运行")};
+  }
+  auto written = write_all(inner.process->stdin_fd.get(), line);
+  if (!written) {
+    retire_process_locked(inner);
+    return Err{host_error("sidecar 输入管道已关闭", written.error())};
+  }
+  return {};
+}
+
+Result<json, SidecarFailure> send_request(const AppHandle& app, SidecarState& state,
+                                          const std::string& method, const json& params) {
+  if (auto started = start(app, state); !started) {
+    return Err{started.error()};
+  }
+  auto& inner = state.inner();
+  const std::uint64_t number = inner.request_counter.fetch_add(1, std::memory_order_relaxed);
+  const std::string id = "req-" + std::to_string(number);
+
+  auto [sender, receiver] = make_reply_channel();
+  {
+    std::lock_guard pending(inner.pending_mutex);
+    inner.pending.insert_or_assign(id, std::move(sender));
+  }
+  auto forget = [&] {
+    std::optional<ReplySender> dropped;
+    std::lock_guard pending(inner.pending_mutex);
+    if (auto it = inner.pending.find(id); it != inner.pending.end()) {
+      dropped.emplace(std::move(it->second));
+      inner.pending.erase(it);
+    }
+  };
+
+  if (auto written = write_request(inner, build_request(id, method, params)); !written) {
+    forget();
+    return Err{written.error()};
+  }
+
+  std::optional<json> response = receiver.wait_for(app.settings.response_timeout);
+  if (!response) {
+    forget();
+    return Err{host_error("sidecar 无响应（超时）")};
+  }
+  const auto ok = response->find("ok");
+  if (ok != response->end() && ok->is_boolean() && ok->get<bool>()) {
+    const auto result = response->find("result");
+    return result == response->end() ? json(nullptr) : std::move(*result);
+  }
+  return Err{parse_failure(*response)};
+}
+
+void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::string_view raw) {
+  const std::string_view line = trim_line(raw);
+  if (line.empty()) {
+    return;
+  }
+  json value = json::parse(line, nullptr, false);
+  if (value.is_discarded()) {
+    forward_stderr(events, line, "invalid_json");
+    return;
+  }
+  const json* kind = nullptr;
+  if (value.is_object()) {
+    if (auto it = value.find("kind"); it != value.end() && it->is_string()) {
+      kind = &*it;
+    }
+  }
+  if (kind != nullptr && *kind == "event") {
+    events.emit(kEventAiEvent, value);
+    return;
+  }
+  if (kind != nullptr && *kind == "response") {
+    std::string id;
+    if (auto it = value.find("id"); it != value.end() && it->is_string()) {
+      id = it->get<std::string>();
+    }
+    std::lock_guard pending(inner.pending_mutex);
+    if (auto it = inner.pending.find(id); it != inner.pending.end()) {
+      ReplySender sender = std::move(it->second);
+      inner.pending.erase(it);
+      sender.send(std::move(value));
+    }
+    return;
+  }
+  forward_stderr(events, line, "unknown_kind");
+}
+
+}  // namespace varnel::sidecar

@@ -1,0 +1,34 @@
+#pragma once
+// The line protocol with the runtime: request lines out ("req-N" ids, compact JSON with sorted
+// keys), response and event lines in, each caller matched to its response through the pending
+// table, and the host events that carry the runtime's output to the interface.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "sidecar/event_sink.h"
+#include "sidecar/failure.h"
+#include "sidecar/result.h"
+#include "sidecar/sidecar_state.h"
+
+namespace varnel::sidecar {
+
+// Starts the runtime if needed, sends one request and waits for its response at most
+// app.settings.response_timeout. `params` null sends no params key. Blocks the calling thread.
+Result<nlohmann::json, SidecarFailure> send_request(const AppHandle& app, SidecarState& state,
+                                                    const std::string& method,
+                                                    const nlohmann::json& params);
+
+// {"id", "method", "params"?} as the runtime receives it.
+nlohmann::json build_request(const std::string& id, const std::string& method,
+                             const nlohmann::json& params);
+
+// Writes one request line to the running child while holding the process slot.
+Result<void, SidecarFailure> write_request(SidecarState::Inner& inner,
+                                           const nlohmann::json& request);
+
+// Handles one line of the runtime's standard output (run by its output reader, in order).
+void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::string_view line);
+
+}  // namespace varnel::sidecar

@@ -1,0 +1,14 @@
+#pragma once
+// Small text checks shared by the supervisor and the line protocol.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel::sidecar {
+
+bool is_valid_utf8(std::string_view text);
+
+// The value of an environment variable when it is set and valid UTF-8.
+std::optional<std::string> env_text(const char* name);
+
+}  // namespace varnel::sidecar
