@@ -1,12 +1,22 @@
 // Starts a real varnel-server on a free loopback port with a fresh data folder.
 import { type ChildProcess, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serverBinary, webDist } from "./paths.js";
 
 export type RunningServer = { url: string; dataDir: string; stop: () => Promise<void> };
+
+/** The first administrator: an e-mail identity gives the account the user name "admin" as well. */
+export const ADMIN = { username: "admin", email: "admin@varnel.test", password: "e2e-admin-pass" };
+
+/** Publishes a desktop update manifest the way an operator does: a file in the data folder. */
+export function publishManifest(server: RunningServer, manifest: unknown): void {
+  const folder = join(server.dataDir, "downloads", "desktop");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "latest.json"), JSON.stringify(manifest));
+}
 
 export async function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -43,6 +53,7 @@ export async function startServer(
   const child = spawn(
     serverBinary,
     [
+      "serve",
       "--host",
       "127.0.0.1",
       "--port",
@@ -53,7 +64,10 @@ export async function startServer(
       dataDir,
       ...extraArgs,
     ],
-    { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ...env } },
+    {
+      stdio: ["ignore", "ignore", "pipe"],
+      env: { ...process.env, VARNEL_ADMIN_USER: ADMIN.email, VARNEL_ADMIN_PASSWORD: ADMIN.password, ...env },
+    },
   );
   let log = "";
   child.stderr?.on("data", (chunk: Buffer) => {

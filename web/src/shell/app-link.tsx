@@ -11,8 +11,19 @@ export function splitAddress(address: string): { to: string; search: Record<stri
 
 type AppLinkProps = Omit<ComponentProps<typeof Link>, "to" | "search"> & { to: string };
 
+/**
+ * The router marks a link active (aria-current) for every path below its address; navigation
+ * entries have their own current-entry rule, so only an exact match counts as active here.
+ */
 export function AppLink({ to, ...props }: AppLinkProps) {
   const { to: route, search } = splitAddress(to);
   // Addresses here come from navigation tables, not from typed route literals.
-  return <Link {...(props as ComponentProps<typeof Link>)} to={route as never} search={search as never} />;
+  return (
+    <Link
+      activeOptions={{ exact: true }}
+      {...(props as ComponentProps<typeof Link>)}
+      to={route as never}
+      search={search as never}
+    />
+  );
 }
