@@ -2,7 +2,7 @@
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
-import { ADMIN, publishManifest, type RunningServer, startServer } from "../support/server.js";
+import { ADMIN, freePort, publishManifest, type RunningServer, startServer } from "../support/server.js";
 import { hostCalls, useDesktopStandIn } from "./desktop-stand-in.js";
 
 let server: RunningServer;
@@ -144,6 +144,24 @@ describe("frame", () => {
     expect(await frame(page).getByText("题库管理系统").count()).toBe(0);
     await page.getByRole("button", { name: "展开侧边栏" }).click();
     await frame(page).getByText("题库管理系统").waitFor();
+  });
+});
+
+describe("connection", () => {
+  it("opens signed in with a stored token while the server is unreachable, and says where to look", async () => {
+    const page = await openPage();
+    const unreachable = `http://127.0.0.1:${await freePort()}`;
+    await context.addInitScript((url) => {
+      localStorage.setItem("varnel.desktop.baseUrl", url);
+      sessionStorage.setItem("varnel.desktop.sessionToken", "kept-from-before");
+    }, unreachable);
+    await page.goto(`${server.url}/q/questions`);
+    await frame(page).waitFor();
+    expect(path(page)).toBe("/q/questions");
+    await page.getByText(`无法连接 ${unreachable}：`).waitFor();
+    await page.getByText("请检查「设置 → 连接」中的服务器地址").waitFor();
+    await page.getByRole("link", { name: "服务器连接异常，打开设置" }).click();
+    await page.waitForURL((url) => url.pathname === "/settings");
   });
 });
 
