@@ -1,11 +1,12 @@
-// Bundles the runtime into resources/sidecar/index.mjs, the file the desktop host starts.
-import { readFile } from "node:fs/promises";
+// Bundles the runtime into resources/sidecar/index.mjs, the file the desktop host starts, with
+// the lazily loaded engine in resources/sidecar/chunks/.
+import { readFile, rm } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "esbuild";
 
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
-const outfile = here("../../resources/sidecar/index.mjs");
+const outdir = here("../../resources/sidecar");
 
 // pi-coding-agent reads its own package.json at import time from a path next to the module,
 // which no longer exists once bundled: put the fields it reads into the code instead.
@@ -24,9 +25,15 @@ const inlinePiPackageJson = {
   },
 };
 
+// The Pi engine is imported lazily; splitting keeps it in chunks that only load when first
+// needed, so the runtime answers its first requests without parsing the engine.
+await rm(join(outdir, "chunks"), { recursive: true, force: true });
 await build({
-  entryPoints: [here("../src/index.ts")],
-  outfile,
+  entryPoints: { index: here("../src/index.ts") },
+  outdir,
+  outExtension: { ".js": ".mjs" },
+  chunkNames: "chunks/[name]-[hash]",
+  splitting: true,
   bundle: true,
   platform: "node",
   format: "esm",

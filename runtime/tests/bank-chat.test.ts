@@ -7,7 +7,10 @@ import { BankServer, MissingRoutes, SERVER_BINARY } from "./fixtures/bank-server
 import { MockModelServer } from "./fixtures/mock-model";
 import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
-const doc = (text: string) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
+const doc = (text: string) => ({
+  type: "doc",
+  content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+});
 
 const mock = new MockModelServer();
 const bank = new BankServer();
@@ -62,7 +65,12 @@ describe("chat with the question bank", () => {
   it("searches the bank, proposes a question, and reports usage, without writing to the bank", async (context) => {
     if (skipReason) context.skip(skipReason);
     mock.enqueue(
-      { chunks: [{ reasoning: "先查题库" }, { toolCall: { name: "search_questions", args: { search: "牛顿" } } }] },
+      {
+        chunks: [
+          { reasoning: "先查题库" },
+          { toolCall: { name: "search_questions", args: { search: "牛顿" } } },
+        ],
+      },
       {
         chunks: [
           { text: "找到了，我来提议一道新题。" },
@@ -90,8 +98,14 @@ describe("chat with the question bank", () => {
       },
       { chunks: [{ text: "已生成提议，请确认。" }], usage: { prompt_tokens: 500, completion_tokens: 30 } },
     );
-    await runtime.call("chat", { chatId: "chat-bank", message: "题库里有牛顿的题吗？再出一道", knowledge: { baseUrl: bank.baseUrl, token: bank.token } });
-    await runtime.waitForEvent((event) => event.chatId === "chat-bank" && /^chat\/(completed|failed)$/.test(event.type));
+    await runtime.call("chat", {
+      chatId: "chat-bank",
+      message: "题库里有牛顿的题吗？再出一道",
+      knowledge: { baseUrl: bank.baseUrl, token: bank.token },
+    });
+    await runtime.waitForEvent(
+      (event) => event.chatId === "chat-bank" && /^chat\/(completed|failed)$/.test(event.type),
+    );
     const events = runtime.eventsOf("chatId", "chat-bank");
     const sequence = events
       .filter((event) => event.type !== "chat/delta" && event.type !== "chat/thinking")
@@ -108,11 +122,16 @@ describe("chat with the question bank", () => {
     ]);
     const [searchDone, proposeDone] = events.filter((event) => event.type === "chat/tool-completed");
     expect(searchDone?.ok).toBe(true);
-    const found = JSON.parse(String(searchDone?.result)) as { total: number; questions: Array<{ id: string; title: string }> };
+    const found = JSON.parse(String(searchDone?.result)) as {
+      total: number;
+      questions: Array<{ id: string; title: string }>;
+    };
     expect(found.total).toBe(1);
     expect(found.questions[0]).toMatchObject({ id: questionId, title: "牛顿第一定律又叫什么？" });
 
-    const proposed = events.find((event) => event.type === "question/proposed") as { proposal: Record<string, unknown> };
+    const proposed = events.find((event) => event.type === "question/proposed") as unknown as {
+      proposal: Record<string, unknown>;
+    };
     expect(proposed.proposal).toMatchObject({
       question: { type: "single_choice", title: "牛顿第二定律的表达式是？" },
       categoryId,
@@ -124,7 +143,10 @@ describe("chat with the question bank", () => {
     expect(String(proposeDone?.result).split("\n")).toHaveLength(1);
 
     const completed = events.find((event) => event.type === "chat/completed");
-    expect(completed).toMatchObject({ text: "已生成提议，请确认。", usage: { inputTokens: 700, outputTokens: 70 } });
+    expect(completed).toMatchObject({
+      text: "已生成提议，请确认。",
+      usage: { inputTokens: 700, outputTokens: 70 },
+    });
     expect(completed?.stats).toMatchObject({ toolCalls: 2 });
 
     const list = await bank.request("POST", "/api/q/questions/list", { page: 1, pageSize: 10 });

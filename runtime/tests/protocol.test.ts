@@ -147,3 +147,28 @@ describe("providers and keys", () => {
     expect(runtime.strayLines).toEqual([]);
   });
 });
+
+describe("ai-key command", () => {
+  it("stores a piped key for a provider without printing it", async () => {
+    const { spawnSync } = await import("node:child_process");
+    const { ENTRY } = await import("./fixtures/runtime-process");
+    const configDir = makeConfigDir();
+    const key = "sk-cli-$HOME-!secret";
+    const result = spawnSync(process.execPath, [ENTRY, "--ai-key", "set", "deepseek"], {
+      input: `${key}\n`,
+      env: { PATH: process.env.PATH ?? "", HOME: configDir, VARNEL_PI_CONFIG_DIR: configDir },
+      encoding: "utf8",
+    });
+    expect(result.status).toBe(0);
+    expect(`${result.stdout}${result.stderr}`).not.toContain(key);
+    expect(JSON.parse(readFileSync(join(configDir, "auth.json"), "utf8")).deepseek).toEqual({
+      type: "api_key",
+      key,
+    });
+    const unknown = spawnSync(process.execPath, [ENTRY, "--ai-key", "set", "nobody"], {
+      input: "x\n",
+      env: { PATH: process.env.PATH ?? "", VARNEL_PI_CONFIG_DIR: configDir },
+    });
+    expect(unknown.status).toBe(1);
+  });
+});

@@ -1,8 +1,9 @@
-// Where the runtime keeps things: Pi's configuration folder (from VARNEL_PI_CONFIG_DIR), its
+// Where the runtime keeps things: Pi's configuration folder (from VARNEL_PI_CONFIG_DIR, else the
+// same default folder the desktop host uses; never the user's own ~/.pi), its
 // "sessions" sub-folder for conversations, and our own "varnel" sub-folder for projects, tool
 // switches and the temporary working folder.
 import { homedir } from "node:os";
-import { join, resolve } from "node:path";
+import { isAbsolute, join, resolve } from "node:path";
 
 export type RuntimePaths = {
   configDir: string;
@@ -11,9 +12,15 @@ export type RuntimePaths = {
   tempWorkDir: string;
 };
 
+/** The desktop host's default: the per-user data folder of com.varnel.desktop, then "pi". */
+function defaultConfigDir(env: NodeJS.ProcessEnv): string {
+  const xdg = env.XDG_DATA_HOME?.trim();
+  const base = xdg && isAbsolute(xdg) ? xdg : join(env.HOME?.trim() || homedir(), ".local", "share");
+  return join(base, "com.varnel.desktop", "pi");
+}
+
 export function resolvePaths(env: NodeJS.ProcessEnv = process.env): RuntimePaths {
-  const configured = env.VARNEL_PI_CONFIG_DIR?.trim() || env.PI_CODING_AGENT_DIR?.trim();
-  const configDir = resolve(configured || join(homedir(), ".pi", "agent"));
+  const configDir = resolve(env.VARNEL_PI_CONFIG_DIR?.trim() || defaultConfigDir(env));
   const stateDir = join(configDir, "varnel");
   return {
     configDir,

@@ -1,0 +1,87 @@
+// Figures for the runtime: spawn to the first answer (against a bare `node -e`), idle memory,
+// and streamed events per second. Prints a small table; asserts nothing.
+import { spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { MockModelServer } from "../tests/fixtures/mock-model";
+import { makeConfigDir, RuntimeProcess } from "../tests/fixtures/runtime-process";
+
+const RUNS = 7;
+
+const median = (values: number[]): number => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? Number.NaN;
+};
+
+function rssMiB(pid: number): number {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  const kib = Number(status.match(/VmRSS:\s+(\d+)/)?.[1] ?? Number.NaN);
+  return kib / 1024;
+}
+
+async function bareNodeMs(): Promise<number> {
+  const started = performance.now();
+  const child = spawn(process.execPath, ["-e", "process.stdin.once('data',()=>{process.stdout.write('{}\\n');process.exit(0)})"]);
+  const answered = new Promise<void>((resolve) => child.stdout.once("data", () => resolve()));
+  child.stdin.write('{"id":"req-0","method":"status"}\n');
+  await answered;
+  return performance.now() - started;
+}
+
+async function firstAnswerMs(method: string, mockUrl: string): Promise<number> {
+  const started = performance.now();
+  const runtime = new RuntimeProcess(makeConfigDir(mockUrl));
+  await runtime.call(method);
+  const elapsed = performance.now() - started;
+  await runtime.stop();
+  return elapsed;
+}
+
+async function main(): Promise<void> {
+  const mock = new MockModelServer();
+  await mock.start();
+  const bare: number[] = [];
+  const status: number[] = [];
+  const projects: number[] = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    bare.push(await bareNodeMs());
+    status.push(await firstAnswerMs("status", mock.url));
+    projects.push(await firstAnswerMs("listProjects", mock.url));
+  }
+
+  const runtime = new RuntimeProcess(makeConfigDir(mock.url));
+  await runtime.call("listProjects");
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const idleBeforeEngine = rssMiB(runtime.child.pid ?? 0);
+  await runtime.call("setCredential", { provider: "deepseek", apiKey: "sk-bench" });
+  await runtime.call("status");
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const idleWithEngine = rssMiB(runtime.child.pid ?? 0);
+
+  const pieces = 20_000;
+  mock.enqueue({ chunks: Array.from({ length: pieces }, (_, index) => ({ text: `片${index % 10}` })) });
+  const before = runtime.events.length;
+  await runtime.call("chat", { chatId: "chat-bench", message: "快速输出" });
+  const first = await runtime.waitForEvent((event) => event.chatId === "chat-bench" && event.type === "chat/delta", 60_000);
+  const firstAt = performance.now();
+  await runtime.waitForEvent((event) => event.chatId === "chat-bench" && event.type === "chat/completed", 120_000);
+  const seconds = (performance.now() - firstAt) / 1000;
+  const deltas = runtime.events.slice(before).filter((event) => event.type === "chat/delta").length;
+  void first;
+  const afterStream = rssMiB(runtime.child.pid ?? 0);
+  await runtime.stop();
+  await mock.stop();
+
+  const rows: Array<[string, string]> = [
+    [`bare node -e, spawn to first line (median of ${RUNS})`, `${median(bare).toFixed(0)} ms`],
+    [`runtime, spawn to listProjects answer (no engine load)`, `${median(projects).toFixed(0)} ms`],
+    [`runtime, spawn to status answer (loads Pi)`, `${median(status).toFixed(0)} ms`],
+    ["idle RSS before the engine is loaded", `${idleBeforeEngine.toFixed(1)} MiB`],
+    ["idle RSS with the engine loaded", `${idleWithEngine.toFixed(1)} MiB`],
+    [`RSS after streaming ${pieces} pieces`, `${afterStream.toFixed(1)} MiB`],
+    ["streamed chat/delta events per second", `${Math.round(deltas / seconds)} /s (${deltas} in ${seconds.toFixed(2)} s)`],
+  ];
+  const width = Math.max(...rows.map(([name]) => name.length));
+  for (const [name, value] of rows) process.stdout.write(`${name.padEnd(width)}  ${value}\n`);
+}
+
+await main();
