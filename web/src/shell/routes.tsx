@@ -2,6 +2,8 @@
 // A screen that is not built yet shows the not-found page inside the frame.
 import type { QueryClient } from "@tanstack/react-query";
 import {
+  createBrowserHistory,
+  createHashHistory,
   createRootRouteWithContext,
   createRoute,
   createRouter,
@@ -191,10 +193,21 @@ const routeTree = rootRoute.addChildren([
   ]),
 ]);
 
+/**
+ * Served over HTTP (browser mode, development) the address carries the route; inside the desktop
+ * window (the embedded "varnel://app/index.html") the route lives in the fragment, so a reload never
+ * asks the embedded file store for a path it does not hold.
+ */
+function historyForPage() {
+  const protocol = globalThis.location?.protocol;
+  return protocol === "http:" || protocol === "https:" ? createBrowserHistory() : createHashHistory();
+}
+
 export function createAppRouter(context: AppRouterContext) {
   return createRouter({
     routeTree,
     context,
+    history: historyForPage(),
     defaultPreload: "intent",
     defaultPreloadStaleTime: 0,
     defaultErrorComponent: ErrorPage,
