@@ -20,5 +20,12 @@ if (args[0] === "--ai-key") {
   const paths = runtimePaths();
   for (const dir of [paths.configDir, paths.sessionDir, paths.stateDir]) ensurePrivateDirSync(dir);
   process.stdout.on("error", () => process.exit(0));
+  // A failure inside background work (a chat, a skill) is reported where it happened; anything
+  // that escapes is logged instead of ending the runtime.
+  process.on("unhandledRejection", (reason) => {
+    process.stderr.write(
+      `runtime: unhandled rejection: ${reason instanceof Error ? reason.stack : String(reason)}\n`,
+    );
+  });
   serveStdio(methodTable(), () => setImmediate(() => process.exit(0)));
 }

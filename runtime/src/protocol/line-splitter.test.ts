@@ -20,3 +20,15 @@ describe("LineSplitter", () => {
     expect(s.end()).toEqual(["part"]);
   });
 });
+
+describe("LineSplitter with long lines", () => {
+  it("reassembles a line of several megabytes fed in small chunks", () => {
+    const s = new LineSplitter();
+    const line = `{"text":"${"题".repeat(2_000_000)}"}`;
+    const bytes = new TextEncoder().encode(`${line}\n{"next":1}\n`);
+    const lines: string[] = [];
+    for (let offset = 0; offset < bytes.length; offset += 4093)
+      lines.push(...s.push(bytes.subarray(offset, offset + 4093)));
+    expect(lines).toEqual([line, '{"next":1}']);
+  });
+});
