@@ -228,9 +228,9 @@ describe("tools", () => {
     expect((await list()).find((tool) => tool.name === "delete")?.enabled).toBe(false);
     mock.enqueue({ chunks: [{ text: "嗯" }] });
     await chatUntilEnd("chat-switch", "你好");
-    const offered = ((mock.chatRequests().at(-1)?.body.tools ?? []) as Array<{ function: { name: string } }>).map(
-      (tool) => tool.function.name,
-    );
+    const offered = (
+      (mock.chatRequests().at(-1)?.body.tools ?? []) as Array<{ function: { name: string } }>
+    ).map((tool) => tool.function.name);
     expect(offered).toContain("read");
     expect(offered).not.toContain("delete");
     // Without a bank token the bank tools are not offered.

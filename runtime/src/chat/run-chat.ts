@@ -7,6 +7,7 @@ import { type AnyModel, modelLabel } from "../pi/models";
 import type { EventSink } from "../protocol/events";
 import { agentToolsFor } from "../tools/catalog";
 import type { Knowledge, ToolContext } from "../tools/types";
+import { fitToBudget, historyBudget } from "./context-window";
 import { type ConversationRecord, writeConversation } from "./conversations";
 import {
   assistantMessages,
@@ -110,6 +111,8 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
         messages: record.messages,
       },
       getApiKey: () => job.apiKey,
+      transformContext: async (messages) =>
+        fitToBudget(messages, historyBudget(model.contextWindow, model.maxTokens)),
       toolExecution: "sequential",
       sessionId: chatId,
     });
