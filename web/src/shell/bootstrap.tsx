@@ -4,6 +4,7 @@ import { RouterProvider } from "@tanstack/react-router";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { TooltipProvider } from "@/components/ui/tooltip";
+import { createMediaClient, MediaProvider } from "@/lib/media";
 import { createBankQueryClient, createHttpQApi, QApiProvider } from "@/lib/qapi";
 import {
   browserTokenStore,
@@ -48,6 +49,12 @@ export async function startInterface(): Promise<void> {
     onUnauthorized: () => void session.onUnauthorized(),
     onConnected: session.onConnected,
   });
+  // Uploads do not sign out on 401; the screen shows the failure.
+  const media = createMediaClient({
+    baseUrl: session.baseUrl,
+    token: session.token,
+    onConnected: session.onConnected,
+  });
   const queryClient = createBankQueryClient();
   const router = createAppRouter({ qApi, queryClient, session, tokenStore, loadDocx: () => import("docx") });
   registerNavigator({
@@ -61,13 +68,15 @@ export async function startInterface(): Promise<void> {
       <SessionProvider service={session}>
         <ThemeProvider>
           <QApiProvider qApi={qApi}>
-            <QueryClientProvider client={queryClient}>
-              <TooltipProvider delayDuration={300}>
-                <PageTitleProvider>
-                  <RouterProvider router={router} />
-                </PageTitleProvider>
-              </TooltipProvider>
-            </QueryClientProvider>
+            <MediaProvider media={media}>
+              <QueryClientProvider client={queryClient}>
+                <TooltipProvider delayDuration={300}>
+                  <PageTitleProvider>
+                    <RouterProvider router={router} />
+                  </PageTitleProvider>
+                </TooltipProvider>
+              </QueryClientProvider>
+            </MediaProvider>
           </QApiProvider>
         </ThemeProvider>
       </SessionProvider>

@@ -12,7 +12,11 @@ export type NavEntry = {
   /** Extra rule: the entry is also current when this answers true (e.g. a project's chats). */
   alsoCurrent?: (path: string) => boolean;
   children?: readonly NavEntry[];
+  /** A menu of actions on the entry (e.g. archiving a conversation). */
+  actions?: readonly NavEntryAction[];
 };
+
+export type NavEntryAction = { label: string; onSelect: () => void };
 
 export type NavGroup = {
   id: string;
@@ -20,6 +24,8 @@ export type NavGroup = {
   collapsible: boolean;
   /** Hidden while the sidebar is collapsed to icons. */
   hiddenWhenCollapsed?: boolean;
+  /** While collapsed to icons: an icon that lists these rows in a pop-over (the conversation history). */
+  collapsedList?: { label: string; emptyText: string; icon: LucideIcon; rows: readonly NavEntry[] };
   entries: readonly NavEntry[];
 };
 

@@ -1,7 +1,14 @@
 import { Link, useRouterState } from "@tanstack/react-router";
-import { ChevronDown, ChevronRight, Settings } from "lucide-react";
+import { ChevronDown, ChevronRight, Ellipsis, Settings } from "lucide-react";
 import { useState } from "react";
 import { cn } from "@/components/ui/cn";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+} from "@/components/ui/dropdown-menu";
+import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { Separator } from "@/components/ui/separator";
 import { Tooltip } from "@/components/ui/tooltip";
 import { AppLink } from "../app-link";
@@ -50,6 +57,24 @@ function EntryRow({ entry, path, expanded }: { entry: NavEntry; path: string; ex
     <li>
       <div className="flex items-center">
         <EntryLink entry={entry} path={path} expanded={expanded} />
+        {expanded && entry.actions && entry.actions.length > 0 && (
+          <DropdownMenu>
+            <DropdownMenuTrigger
+              className="rounded p-1 text-muted-foreground hover:bg-muted"
+              title="更多操作"
+              aria-label={`${entry.title} 的更多操作`}
+            >
+              <Ellipsis className="size-3.5" />
+            </DropdownMenuTrigger>
+            <DropdownMenuContent align="end">
+              {entry.actions.map((action) => (
+                <DropdownMenuItem key={action.label} onSelect={action.onSelect}>
+                  {action.label}
+                </DropdownMenuItem>
+              ))}
+            </DropdownMenuContent>
+          </DropdownMenu>
+        )}
         {expanded && children.length > 0 && (
           <button
             type="button"
@@ -72,9 +97,39 @@ function EntryRow({ entry, path, expanded }: { entry: NavEntry; path: string; ex
   );
 }
 
+function CollapsedList({ list, path }: { list: NonNullable<NavGroup["collapsedList"]>; path: string }) {
+  const [open, setOpen] = useState(false);
+  const Icon = list.icon;
+  return (
+    <Popover open={open} onOpenChange={setOpen}>
+      <Tooltip content={list.label} side="right">
+        <PopoverTrigger
+          aria-label={list.label}
+          className="flex justify-center rounded-md px-2 py-1.5 text-sm hover:bg-muted"
+        >
+          <Icon className="size-4" />
+        </PopoverTrigger>
+      </Tooltip>
+      <PopoverContent side="right" align="start" className="max-h-96 overflow-y-auto p-1">
+        {list.rows.length === 0 ? (
+          <p className="p-2 text-sm text-muted-foreground">{list.emptyText}</p>
+        ) : (
+          <ul onClickCapture={(event) => (event.target as Element).closest("a") && setOpen(false)}>
+            {list.rows.map((row) => (
+              <EntryRow key={row.to} entry={row} path={path} expanded />
+            ))}
+          </ul>
+        )}
+      </PopoverContent>
+    </Popover>
+  );
+}
+
 function Group({ group, path, expanded }: { group: NavGroup; path: string; expanded: boolean }) {
   const [open, setOpen] = useState(true);
-  if (!expanded && group.hiddenWhenCollapsed) return null;
+  if (!expanded && group.hiddenWhenCollapsed) {
+    return group.collapsedList ? <CollapsedList list={group.collapsedList} path={path} /> : null;
+  }
   const showEntries = !group.collapsible || open || !expanded;
   return (
     <section className="flex flex-col gap-1" aria-label={group.label}>
