@@ -1,6 +1,6 @@
 // File tools confined to the chat's working folder (the project's folder, else the temporary
 // one): list, read (with the text of .docx, .pdf, .xlsx and .pptx), write, edit, delete.
-import { mkdir, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { mkdir, open, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { dirname, extname } from "node:path";
 import { DOCUMENT_EXTENSIONS, extractDocumentText } from "../documents/extract-text";
 import { confinedPath, relativeName } from "../projects/confine";
