@@ -1,7 +1,7 @@
 // A stand-in for the desktop host's bridge, for checking desktop-mode behaviour in Chromium: it
 // records every command and keeps the credential in local storage, so it outlives a reload the
 // way the real credential store outlives a restart.
-import type { BrowserContext, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 
 export type HostCall = { command: string; args: Record<string, unknown> };
 
@@ -35,8 +35,8 @@ function installBridge() {
   };
 }
 
-export async function useDesktopStandIn(context: BrowserContext): Promise<void> {
-  await context.addInitScript(installBridge);
+export async function useDesktopStandIn(page: Page): Promise<void> {
+  await page.addInitScript(installBridge);
 }
 
 export function hostCalls(page: Page): Promise<HostCall[]> {

@@ -7,11 +7,15 @@ import { hostCalls, useDesktopStandIn } from "./desktop-stand-in.js";
 
 let server: RunningServer;
 let browser: Browser;
+// One context for the file, so the interface's scripts come from the HTTP cache after the first
+// test; each test has its own tab (its own session storage) and local storage is cleared after it.
 let context: BrowserContext;
+let current: Page | null = null;
 
 beforeAll(async () => {
   server = await startServer();
   browser = await launchChromium();
+  context = await browser.newContext();
 });
 
 afterAll(async () => {
@@ -20,13 +24,16 @@ afterAll(async () => {
 });
 
 afterEach(async () => {
-  await context?.close();
+  await current?.evaluate(() => localStorage.clear()).catch(() => undefined);
+  await current?.close();
+  current = null;
 });
 
 async function openPage(options: { desktop?: boolean; width?: number } = {}): Promise<Page> {
-  context = await browser.newContext({ viewport: { width: options.width ?? 1280, height: 800 } });
-  if (options.desktop) await useDesktopStandIn(context);
-  return context.newPage();
+  current = await context.newPage();
+  await current.setViewportSize({ width: options.width ?? 1280, height: 800 });
+  if (options.desktop) await useDesktopStandIn(current);
+  return current;
 }
 
 async function signIn(page: Page, identity: string) {
@@ -151,7 +158,7 @@ describe("connection", () => {
   it("opens signed in with a stored token while the server is unreachable, and says where to look", async () => {
     const page = await openPage();
     const unreachable = `http://127.0.0.1:${await freePort()}`;
-    await context.addInitScript((url) => {
+    await page.addInitScript((url) => {
       localStorage.setItem("varnel.desktop.baseUrl", url);
       sessionStorage.setItem("varnel.desktop.sessionToken", "kept-from-before");
     }, unreachable);
@@ -168,7 +175,7 @@ describe("connection", () => {
 describe("theme", () => {
   it("cycles light → dark → system, follows the platform in system mode, and tells the window", async () => {
     const page = await openPage({ desktop: true });
-    await context.addInitScript((url) => localStorage.setItem("varnel.desktop.baseUrl", url), server.url);
+    await page.addInitScript((url) => localStorage.setItem("varnel.desktop.baseUrl", url), server.url);
     await page.emulateMedia({ colorScheme: "light" });
     await page.goto(`${server.url}/dashboard`);
     await signIn(page, ADMIN.username);
@@ -198,7 +205,7 @@ describe("theme", () => {
 
   it("applies a stored dark theme before the first frame", async () => {
     const page = await openPage();
-    await context.addInitScript(() => localStorage.setItem("varnel:theme", "dark"));
+    await page.addInitScript(() => localStorage.setItem("varnel:theme", "dark"));
     await page.goto(`${server.url}/login`);
     expect(await page.evaluate(() => document.documentElement.classList.contains("dark"))).toBe(true);
   });
@@ -239,7 +246,7 @@ describe("update notice", () => {
     });
     const page = await openPage({ desktop: true });
     // The desktop client starts on its built-in address; point it at the test server.
-    await context.addInitScript((url) => localStorage.setItem("varnel.desktop.baseUrl", url), server.url);
+    await page.addInitScript((url) => localStorage.setItem("varnel.desktop.baseUrl", url), server.url);
     await page.goto(`${server.url}/login`);
     await signIn(page, ADMIN.username);
     const notice = page.getByText(
