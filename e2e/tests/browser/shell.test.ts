@@ -112,6 +112,13 @@ describe("frame", () => {
     await frame(page).getByRole("link", { name: "题目" }).click();
     await current.filter({ hasText: "题目" }).waitFor();
     expect(await crumbs(page)).toEqual(["题库", "题目"]);
+    await page.goto(`${server.url}/q/import`);
+    await page.waitForURL((url) => url.pathname === "/q/chat");
+    expect(path(page)).toBe("/q/chat?skill=format_questions");
+    await page.goto(`${server.url}/q/tools`);
+    await page.waitForURL((url) => url.pathname === "/q/chat");
+    expect(path(page)).toBe("/q/chat?panel=tools");
+
     // A screen that comes later shows the not-found page inside the frame.
     await page.getByText("页面不存在").waitFor();
     expect(await page.getByRole("link", { name: "服务器已连接，打开设置" }).isVisible()).toBe(true);
