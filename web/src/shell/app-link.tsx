@@ -3,10 +3,23 @@
 import { Link } from "@tanstack/react-router";
 import type { ComponentProps } from "react";
 
-export function splitAddress(address: string): { to: string; search: Record<string, string> } {
+/** Reads a search value the way the router does: JSON when it parses, else the text itself. */
+function searchValue(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+export function splitAddress(address: string): { to: string; search: Record<string, unknown> } {
   const at = address.indexOf("?");
   if (at < 0) return { to: address, search: {} };
-  return { to: address.slice(0, at), search: Object.fromEntries(new URLSearchParams(address.slice(at + 1))) };
+  const entries = [...new URLSearchParams(address.slice(at + 1))].map(([key, value]) => [
+    key,
+    searchValue(value),
+  ]);
+  return { to: address.slice(0, at), search: Object.fromEntries(entries) };
 }
 
 type AppLinkProps = Omit<ComponentProps<typeof Link>, "to" | "search"> & { to: string };
