@@ -1,6 +1,7 @@
 // Every tool the model may be offered, their listing for the tools centre, and the Pi agent
 // tools built for one chat from the switches and the chat's context.
 import type { AgentTool } from "@mariozechner/pi-agent-core";
+import { storedCredentialType } from "../pi/credentials";
 import type { Engine } from "../pi/engine";
 import { bankTools } from "./bank-tools";
 import { fileTools } from "./file-tools";
@@ -51,6 +52,8 @@ export async function agentToolsFor(
   for (const spec of ALL_TOOLS) {
     if (disabled.has(spec.name)) continue;
     if (spec.needsKnowledge && !context.knowledge) continue;
+    // Web search needs the stored DeepSeek key; without it the model is not offered the tool.
+    if (spec.source === "web" && !storedCredentialType(context.engine, "deepseek")) continue;
     specs.set(spec.name, spec);
     tools.push({
       name: spec.name,
