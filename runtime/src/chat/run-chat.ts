@@ -69,6 +69,13 @@ function systemPrompt(job: ChatJob, toolNames: string[]): string {
   ].join("\n");
 }
 
+/** The text a tool answered (errors arrive as text content too). */
+function resultText(result: unknown): string {
+  const content =
+    (result as { content?: Array<{ type?: string; text?: string }> } | undefined)?.content ?? [];
+  return content.map((part) => (part.type === "text" ? (part.text ?? "") : "[图片]")).join("\n");
+}
+
 function sumUsage(messages: AssistantMessage[]) {
   let inputTokens = 0;
   let outputTokens = 0;
@@ -145,11 +152,10 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
           const durationMs = Date.now() - (started.get(event.toolCallId) ?? Date.now());
           const meta = record.toolCalls[event.toolCallId];
           if (meta) meta.durationMs = durationMs;
-          const result = event.result as { content?: Array<{ type: string; text?: string }> } | undefined;
           send("chat/tool-completed", {
             toolCallId: event.toolCallId,
             ok: !event.isError,
-            result: toolResultText({ content: (result?.content ?? []) as never } as never),
+            result: resultText(event.result),
             durationMs,
           });
           break;
