@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "auth/password.h"
+#include "bank/bank_service.h"
+#include "store/sqlite_bank_store.h"
 
 namespace varnel::app {
 
@@ -36,6 +38,8 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   limits.failures_per_address = settings_.signin_address_limit;
   limits.window = std::chrono::seconds(settings_.signin_window);
   auth_ = std::make_unique<auth::AuthService>(*users_, limits);
+  bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
+  bank_ = std::make_unique<bank::BankService>(*bank_store_);
 
   http::HttpSettings http_settings;
   http_settings.cors_origins = settings_.cors_origins;
@@ -50,6 +54,7 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
 
   http::Services services;
   services.auth = auth_.get();
+  services.bank = bank_.get();
   http_ = std::make_unique<http::ApiServer>(services, http_settings);
 }
 

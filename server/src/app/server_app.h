@@ -13,8 +13,10 @@
 
 namespace varnel::bank {
 class BankService;
-class BankStore;
 }  // namespace varnel::bank
+namespace varnel::store {
+class BankStore;
+}  // namespace varnel::store
 namespace varnel::media {
 class MediaStore;
 struct FetchSettings;
@@ -47,6 +49,8 @@ class ServerApp {
   std::unique_ptr<store::Database> database_;
   std::unique_ptr<store::SqliteUserStore> users_;
   std::unique_ptr<auth::AuthService> auth_;
+  std::unique_ptr<store::BankStore> bank_store_;
+  std::unique_ptr<bank::BankService> bank_;
   std::unique_ptr<http::ApiServer> http_;
 };
 

@@ -1,5 +1,99 @@
+// The 28 bank operations under /api/q/: every one needs a valid bearer token.
+#include "bank/bank_service.h"
 #include "http/api_server.h"
+#include "http/json_io.h"
+#include "http/user_json.h"
 
 namespace varnel::http {
-void add_bank_routes(httplib::Server&, auth::AuthService&, bank::BankService&) {}
+
+namespace {
+
+using Operation = std::function<Result<json>(const httplib::Request&, const json& body)>;
+
+constexpr const char* kId = "([^/]+)";
+
+httplib::Server::Handler guarded(auth::AuthService& auth, bool has_body, Operation operation) {
+  return [&auth, has_body, operation = std::move(operation)](const httplib::Request& req,
+                                                             httplib::Response& res) {
+    if (!require_user(auth, req, res)) return;
+    json body;
+    if (has_body) {
+      auto parsed = parse_body(req);
+      if (!parsed) return send_error(res, parsed.error());
+      body = std::move(*parsed);
+    }
+    auto answer = operation(req, body);
+    if (!answer) return send_error(res, answer.error());
+    send_json(res, 200, *answer);
+  };
+}
+
+std::string id_of(const httplib::Request& req) { return req.matches[1]; }
+
+}  // namespace
+
+void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank) {
+  const std::string q = "/api/q/";
+  auto get = [&](const std::string& path, Operation op) {
+    server.Get(q + path, guarded(auth, false, std::move(op)));
+  };
+  auto post = [&](const std::string& path, Operation op) {
+    server.Post(q + path, guarded(auth, true, std::move(op)));
+  };
+  auto del = [&](const std::string& path, Operation op) {
+    server.Delete(q + path, guarded(auth, false, std::move(op)));
+  };
+  using Req = const httplib::Request&;
+  using Body = const json&;
+
+  // Fixed paths first: the ":id" patterns below would match them too.
+  get("categories", [&bank](Req, Body) { return bank.get_categories(); });
+  post("categories", [&bank](Req, Body body) { return bank.create_category(body); });
+  post("categories/reorder", [&bank](Req, Body body) { return bank.reorder_categories(body); });
+  post(std::string("categories/") + kId,
+       [&bank](Req req, Body body) { return bank.update_category(id_of(req), body); });
+  del(std::string("categories/") + kId,
+      [&bank](Req req, Body) { return bank.delete_category(id_of(req)); });
+
+  post("questions/list", [&bank](Req, Body body) { return bank.list_questions(body); });
+  post("questions/batch-delete",
+       [&bank](Req, Body body) { return bank.batch_delete_questions(body); });
+  post("questions", [&bank](Req, Body body) { return bank.create_question(body); });
+  get(std::string("questions/") + kId,
+      [&bank](Req req, Body) { return bank.get_question(id_of(req)); });
+  post(std::string("questions/") + kId,
+       [&bank](Req req, Body body) { return bank.update_question(id_of(req), body); });
+  del(std::string("questions/") + kId,
+      [&bank](Req req, Body) { return bank.delete_question(id_of(req)); });
+
+  get("question-tags", [&bank](Req, Body) { return bank.get_question_tags(); });
+  post("question-tags/rename", [&bank](Req, Body body) { return bank.rename_question_tag(body); });
+  post("question-tags/delete", [&bank](Req, Body body) { return bank.delete_question_tag(body); });
+
+  get("papers", [&bank](Req, Body) { return bank.get_papers(); });
+  post("papers", [&bank](Req, Body body) { return bank.create_paper(body); });
+  post("papers/import", [&bank](Req, Body body) { return bank.import_paper(body); });
+  get(std::string("papers/") + kId, [&bank](Req req, Body) { return bank.get_paper(id_of(req)); });
+  post(std::string("papers/") + kId,
+       [&bank](Req req, Body body) { return bank.update_paper(id_of(req), body); });
+  del(std::string("papers/") + kId, [&bank](Req req, Body) {
+    return bank.delete_paper(id_of(req), req.get_param_value("deleteRelatedQuestions"));
+  });
+
+  post("paper-sections", [&bank](Req, Body body) { return bank.create_paper_section(body); });
+  post("paper-sections/reorder",
+       [&bank](Req, Body body) { return bank.reorder_paper_sections(body); });
+  post(std::string("paper-sections/") + kId,
+       [&bank](Req req, Body body) { return bank.update_paper_section(id_of(req), body); });
+  del(std::string("paper-sections/") + kId,
+      [&bank](Req req, Body) { return bank.delete_paper_section(id_of(req)); });
+
+  post("paper-items", [&bank](Req, Body body) { return bank.add_paper_item(body); });
+  post("paper-items/reorder", [&bank](Req, Body body) { return bank.reorder_paper_items(body); });
+  post(std::string("paper-items/") + kId,
+       [&bank](Req req, Body body) { return bank.update_paper_item(id_of(req), body); });
+  del(std::string("paper-items/") + kId,
+      [&bank](Req req, Body) { return bank.delete_paper_item(id_of(req)); });
+}
+
 }  // namespace varnel::http

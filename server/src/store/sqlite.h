@@ -50,8 +50,10 @@ class Statement {
 
   // Steps once: true when a row is available.
   bool step();
-  // Runs to completion, for statements without rows.
+  // Runs to completion, for statements without rows, then resets for the next run.
   void run();
+  // Makes the statement ready to run again with new bindings.
+  void reset();
 
   bool is_null(int column) const;
   std::string text(int column) const;

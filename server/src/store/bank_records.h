@@ -1,0 +1,102 @@
+#pragma once
+// Plain records that the bank service hands to a BankStore: checked and normalised already.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnel::store {
+
+struct TagRef {
+  std::string kind;
+  std::string value;
+  bool operator==(const TagRef&) const = default;
+};
+
+// One question ready to store; JSON columns hold serialised documents (or nothing for null).
+struct QuestionData {
+  std::string type;
+  std::string difficulty = "medium";
+  std::string status = "active";
+  std::optional<std::string> category_id;
+  std::string title;
+  std::optional<std::string> answer;
+  std::optional<std::string> analysis;
+  std::optional<std::string> options;        // JSON array
+  std::optional<std::string> sub_questions;  // JSON array, each with its server id
+  std::vector<TagRef> tags;
+  std::string search_text;  // plain text that `search` matches
+  bool has_analysis = false;
+  bool has_options = false;
+};
+
+enum class SortField { updated_at, created_at, type, difficulty, status, category };
+
+struct QuestionQuery {
+  std::int64_t page = 1;
+  std::int64_t page_size = 10;
+  std::vector<std::string> types;
+  std::vector<std::string> difficulties;
+  std::vector<std::string> statuses;      // empty: everything but archived
+  std::vector<std::string> category_ids;  // each selects its whole subtree
+  bool uncategorised = false;             // the category value "null"
+  std::vector<std::string> tags;          // any of these values, of any kind
+  std::vector<std::string> search_terms;  // every term must occur in the text
+  std::optional<bool> has_analysis;
+  std::optional<bool> has_tags;
+  std::optional<bool> has_options;
+  std::optional<SortField> sort;
+  bool descending = false;
+};
+
+struct CategoryCreate {
+  std::string name;
+  std::string description;
+  std::optional<std::string> parent_id;
+  std::optional<double> sort_order;
+};
+
+struct CategoryUpdate {
+  std::string id;
+  std::optional<std::string> name;
+  std::optional<std::string> description;
+  bool change_parent = false;
+  std::optional<std::string> parent_id;
+  std::optional<double> sort_order;
+};
+
+struct SortOrder {
+  std::string id;
+  double sort_order = 0;
+};
+
+// Paper fields; each is changed only when set (a nullable field by `clear_*`).
+struct PaperFields {
+  std::optional<std::string> title;
+  std::optional<std::string> description;
+  bool clear_description = false;
+  std::optional<double> time_limit;
+  bool clear_time_limit = false;
+  std::optional<double> total_score;
+  bool clear_total_score = false;
+  std::optional<std::string> status;
+};
+
+struct SectionFields {
+  std::optional<std::string> title;
+  std::optional<std::string> description;
+  std::optional<double> sort_order;
+};
+
+struct ItemFields {
+  std::optional<double> score;
+  bool clear_score = false;
+  std::optional<double> sort_order;
+  std::optional<std::string> section_id;
+};
+
+struct ImportSection {
+  std::string title;
+  std::vector<QuestionData> questions;
+};
+
+}  // namespace varnel::store
