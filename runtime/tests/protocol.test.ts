@@ -82,6 +82,10 @@ describe("providers and keys", () => {
       input: { documentName: "x", text: "1. a", options: {} },
     });
     expect(skill.error?.code).toBe("not_configured");
+    const review = await runtime.send("reviewProposals", {
+      proposals: [{ id: "p", kind: "题目", summary: "s" }],
+    });
+    expect(review.error?.code).toBe("not_configured");
   });
 
   it("lists providers with key and OAuth kinds", async () => {
@@ -125,6 +129,17 @@ describe("providers and keys", () => {
     const bad = await runtime.send("setDefaultModel", { provider: "deepseek", model: "no-such-model" });
     expect(bad.error?.code).toBe("bad_request");
     await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+  });
+
+  it("answers the cached catalogue with an error when the provider's list fails", async () => {
+    const saved = mock.models;
+    mock.models = [];
+    const refreshed = await runtime.call<{ models: Array<{ id: string }>; error?: string }>("refreshModels", {
+      provider: "deepseek",
+    });
+    mock.models = saved;
+    expect(refreshed.error).toBeTruthy();
+    expect(refreshed.models.map((model) => model.id)).toContain("deepseek-next");
   });
 
   it("keeps every folder it creates private", () => {
