@@ -187,6 +187,30 @@ describe("projects", () => {
     );
   });
 
+  it("opens the project folder with xdg-open, passing the folder as one argument", async () => {
+    const bin = mkdtempSync(join(tmpdir(), "varnel-bin-"));
+    const record = join(bin, "opened.txt");
+    writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s|%s' "$#" "$1" > '${record}'\n`, {
+      mode: 0o755,
+    });
+    const odd = mkdtempSync(join(tmpdir(), "varnel 'odd $(name) "));
+    const { project } = await runtime.call<{ project: { id: string; dir: string } }>("createProject", {
+      dir: odd,
+      name: "odd",
+    });
+    const opener = new RuntimeProcess(configDir, { PATH: `${bin}:${process.env.PATH ?? ""}` });
+    try {
+      expect(await opener.call("openProjectFolder", { projectId: project.id })).toEqual({ opened: true });
+      for (let wait = 0; wait < 100 && !existsSync(record); wait += 1)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      expect(readFileSync(record, "utf8")).toBe(`1|${project.dir}`);
+      expect((await opener.send("openProjectFolder", { projectId: "proj-missing" })).ok).toBe(false);
+    } finally {
+      await opener.stop();
+      await runtime.call("deleteProject", { id: project.id });
+    }
+  });
+
   it("unassigns conversations when their project is deleted", async () => {
     expect(await runtime.call("deleteProject", { id: projectId })).toEqual({ unassignedConversations: 1 });
     expect(
