@@ -8,7 +8,7 @@ import type { EventSink } from "../protocol/events";
 import { agentToolsFor } from "../tools/catalog";
 import type { Knowledge, ToolContext } from "../tools/types";
 import { fitToBudget, historyBudget } from "./context-window";
-import { type ConversationRecord, writeConversation } from "./conversations";
+import { type ConversationRecord, readConversation, writeConversation } from "./conversations";
 import {
   assistantMessages,
   assistantText,
@@ -185,6 +185,12 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
     record.messages = messages;
     record.contextWindow = model.contextWindow;
     record.updatedAt = Date.now();
+    // The archive flag and the project may have changed while the reply ran.
+    const latest = await readConversation(chatId);
+    if (latest && latest !== record) {
+      record.archived = latest.archived;
+      record.projectId = latest.projectId;
+    }
     const { title, preview } = titleAndPreview(record);
     record.title = title;
     record.preview = preview;
