@@ -160,6 +160,18 @@ describe("chat", () => {
     expect(JSON.parse(readFileSync(join(configDir, "auth.json"), "utf8")).deepseek.key).toBe(KEY);
   });
 
+  it("stops a reply's tool calls at the limit and lets the model answer", async () => {
+    mock.enqueue(
+      { chunks: Array.from({ length: 41 }, () => ({ toolCall: { name: "list_files", args: {} } })) },
+      { chunks: [{ text: "够了" }] },
+    );
+    const events = await chatUntilEnd("chat-loop", "一直列目录");
+    const results = events.filter((event) => event.type === "chat/tool-completed");
+    expect(results.slice(0, 40).every((event) => event.ok)).toBe(true);
+    expect(results[40]).toMatchObject({ ok: false, result: expect.stringContaining("上限") });
+    expect(events.at(-1)).toMatchObject({ type: "chat/completed", text: "够了" });
+  });
+
   it("cancels a slow reply", async () => {
     mock.enqueue({
       chunks: Array.from({ length: 50 }, (_, index) => ({ text: `第${index}段` })),

@@ -28,6 +28,8 @@ export type ChatJob = {
   emit: EventSink;
 };
 
+const MAX_TOOL_CALLS_PER_REPLY = 40;
+
 type Running = { abort: () => void; cancelled: boolean };
 const running = new Map<string, Running>();
 
@@ -105,6 +107,7 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
       record,
     };
     const { tools, specs } = await agentToolsFor(context);
+    let toolCallsThisReply = 0;
     const thinkingLevel = model.reasoning ? engine.ai.clampThinkingLevel(model, "medium") : "off";
     const agent = new engine.agentCore.Agent({
       initialState: {
@@ -122,6 +125,16 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
         fitToBudget(messages, historyBudget(model.contextWindow, model.maxTokens)),
       toolExecution: "sequential",
       sessionId: chatId,
+      // A model that keeps calling tools is stopped from calling more and has to answer.
+      beforeToolCall: async () => {
+        toolCallsThisReply += 1;
+        return toolCallsThisReply > MAX_TOOL_CALLS_PER_REPLY
+          ? {
+              block: true,
+              reason: `本轮工具调用已达 ${MAX_TOOL_CALLS_PER_REPLY} 次上限，请根据已有结果直接回答。`,
+            }
+          : undefined;
+      },
     });
     entry.abort = () => agent.abort();
     if (entry.cancelled) agent.abort();
