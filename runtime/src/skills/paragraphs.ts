@@ -23,7 +23,7 @@ export function splitParagraphs(text: string): Paragraph[] {
   return paragraphs;
 }
 
-const QUESTION_START = /^\s*(?:\d{1,3}\s*[.、．)）]|[（(]\s*\d{1,3}\s*[)）]|第\s*\d+\s*题)/;
+const QUESTION_START = /^\s*(?:\d{1,3}\s*[.、．)）]|第\s*\d+\s*题)/;
 
 /**
  * Groups paragraphs into chunks: for reformatting, at most `questionsPerChunk` numbered
