@@ -1,0 +1,100 @@
+// The real desktop window under Xvfb: the embedded interface, the bridge, host commands reaching a
+// (fake) AI runtime, host events, refused commands, and a clean exit.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
+
+const processExists = (pid: number) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+describe("desktop window", () => {
+  let win: DesktopWindow;
+  beforeAll(async () => {
+    win = await openDesktopWindow();
+  });
+  afterAll(async () => {
+    await win?.stop();
+  });
+
+  it("shows the embedded interface with the host bridge", async () => {
+    const page = (await win.executeAsync(
+      `arguments[0]({ href: location.href, host: window.__VARNEL_HOST__,
+        bridge: typeof window.__VARNEL_BRIDGE__?.invoke, confirm: typeof window.confirm })`,
+    )) as Record<string, unknown>;
+    expect(page.href).toBe("varnel://app/index.html");
+    expect(page.host).toBe(true);
+    expect(page.bridge).toBe("function");
+  });
+
+  it("answers the host status before the runtime runs", async () => {
+    // Key order is checked in the page: the driver's own serialisation does not keep it.
+    const status = (await win.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__VARNEL_BRIDGE__.invoke("ai_host_status").then(
+         (value) => done({ keys: Object.keys(value), value }), (error) => done({ error }));`,
+    )) as { keys: string[]; value: Record<string, unknown> };
+    expect(status.keys).toEqual([
+      "running",
+      "pid",
+      "node",
+      "node_source",
+      "node_version",
+      "entry",
+      "pi_config_dir",
+    ]);
+    expect(status.value.running).toBe(false);
+    expect(status.value.entry).toBeNull();
+    expect(status.value.pi_config_dir).toBe(`${win.home}/data/com.varnel.desktop/pi`);
+  });
+
+  it("reaches the runtime through ai_request and receives its events", async () => {
+    const outcome = (await win.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const bridge = window.__VARNEL_BRIDGE__;
+       const seen = [];
+       bridge.listen("ai://event", (payload) => seen.push(payload)).then(async (id) => {
+         const answer = await bridge.invoke("ai_request", {
+           method: "emit",
+           params: { lines: ['{"kind":"event","type":"test/ping","text":"你好"}'] },
+         });
+         for (let i = 0; i < 100 && seen.length === 0; i++) await new Promise((r) => setTimeout(r, 20));
+         const failure = await bridge.invoke("ai_request", { method: "respond",
+           params: { ok: false, error: { code: "not_configured", message: "未配置" } } })
+           .then(() => null, (error) => error);
+         await bridge.unlisten("ai://event", id);
+         done({ answer, seen, failure });
+       }, (error) => done({ error }));`,
+    )) as Record<string, unknown>;
+    expect(outcome.answer).toBeNull();
+    expect(outcome.seen).toEqual([{ kind: "event", type: "test/ping", text: "你好" }]);
+    expect(outcome.failure).toEqual({ code: "not_configured", message: "未配置" });
+    const status = await win.invoke("ai_host_status");
+    expect(status.ok && (status.value as { running: boolean }).running).toBe(true);
+  });
+
+  it("refuses a command that is not on the list, naming it", async () => {
+    const refused = await win.invoke("fs_read_text_file", { path: "/etc/passwd" });
+    expect(refused.ok).toBe(false);
+    expect(!refused.ok && refused.error).toEqual(expect.stringContaining("fs_read_text_file"));
+    const missing = await win.invoke("ai_request", {});
+    expect(!missing.ok && missing.error).toEqual(expect.stringContaining("method"));
+  });
+
+  it("leaves no process behind when the window closes", async () => {
+    const status = await win.invoke("ai_host_status");
+    const pid = status.ok ? (status.value as { pid: number }).pid : 0;
+    expect(pid).toBeGreaterThan(0);
+    expect(processExists(pid)).toBe(true);
+    await win.closeWindow();
+    for (let i = 0; i < 200 && (processExists(pid) || win.hostProcesses().length > 0); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    expect(processExists(pid)).toBe(false);
+    expect(win.hostProcesses()).toEqual([]);
+  });
+});

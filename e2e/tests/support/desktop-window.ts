@@ -1,0 +1,147 @@
+// Drives the real desktop window: a private Xvfb display, WebKitWebDriver, and the built `varnel`
+// executable (a test build that allows automation), with the AI runtime replaced by the fake
+// runtime that the host's C++ tests use.
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { buildDir, hostBinary } from "./paths.js";
+
+export const fakeNode = `${buildDir}/host/tests/varnel_fake_node`;
+
+export type ScriptResult = { ok: true; value: unknown } | { ok: false; error: unknown };
+
+export type DesktopWindow = {
+  /** Runs an async function body in the page; `done(value)` finishes it. */
+  executeAsync: (body: string, args?: unknown[]) => Promise<unknown>;
+  /** Invokes a host command through the page's bridge. */
+  invoke: (command: string, args?: unknown) => Promise<ScriptResult>;
+  closeWindow: () => Promise<void>;
+  /** Process ids of running `varnel` processes started from this build. */
+  hostProcesses: () => number[];
+  stop: () => Promise<void>;
+  home: string;
+};
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const address = probe.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function startXvfb(): Promise<{ display: string; process: ChildProcess }> {
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const display = await new Promise<string>((resolve, reject) => {
+    let text = "";
+    xvfb.stdout?.on("data", (chunk: Buffer) => {
+      text += chunk.toString();
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    xvfb.once("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return { display, process: xvfb };
+}
+
+async function stopProcess(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((r) => child.once("exit", r));
+  child.kill("SIGTERM");
+  await Promise.race([ended, sleep(3000)]);
+  if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+}
+
+function listHostProcesses(): number[] {
+  const out = execFileSync("ps", ["-eo", "pid=,args="], { encoding: "utf8" });
+  return out
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line.split(/\s+/)[1] === hostBinary)
+    .map((line) => Number(line.split(/\s+/)[0]));
+}
+
+export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<DesktopWindow> {
+  const home = mkdtempSync(join(tmpdir(), "varnel-desktop-"));
+  const entry = join(home, "runtime", "index.mjs");
+  mkdirSync(join(home, "runtime"), { recursive: true });
+  writeFileSync(entry, "// the fake runtime ignores its entry script\n");
+  const xvfb = await startXvfb();
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: ["ignore", "ignore", "ignore"],
+    env: {
+      ...process.env,
+      DISPLAY: xvfb.display,
+      HOME: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_RUNTIME_DIR: home,
+      DBUS_SESSION_BUS_ADDRESS: "disabled:",
+      VARNEL_SIDECAR_NODE: fakeNode,
+      VARNEL_SIDECAR_ENTRY: entry,
+      ...env,
+    },
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const call = async (method: string, path: string, body?: unknown): Promise<unknown> => {
+    const res = await fetch(`${base}${path}`, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await res.json()) as { value: unknown };
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  };
+  let sessionId = "";
+  for (let attempt = 0; attempt < 100 && !sessionId; attempt++) {
+    try {
+      const created = (await call("POST", "/session", {
+        capabilities: {
+          alwaysMatch: { "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] } },
+        },
+      })) as { sessionId: string };
+      sessionId = created.sessionId;
+    } catch (error) {
+      if (attempt === 99 || !String(error).includes("fetch failed")) throw error;
+      await sleep(100);
+    }
+  }
+  const session = `/session/${sessionId}`;
+  const executeAsync = (body: string, args: unknown[] = []) =>
+    call("POST", `${session}/execute/async`, { script: body, args });
+  const window: DesktopWindow = {
+    home,
+    executeAsync,
+    invoke: async (command, args) =>
+      (await executeAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__VARNEL_BRIDGE__.invoke(arguments[0], arguments[1]).then(
+           (value) => done({ ok: true, value }),
+           (error) => done({ ok: false, error }));`,
+        [command, args ?? {}],
+      )) as ScriptResult,
+    closeWindow: async () => {
+      await call("DELETE", `${session}/window`).catch(() => undefined);
+    },
+    hostProcesses: listHostProcesses,
+    stop: async () => {
+      await call("DELETE", session).catch(() => undefined);
+      await stopProcess(driver);
+      await stopProcess(xvfb.process);
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+  return window;
+}
