@@ -3,9 +3,9 @@
 import { join } from "node:path";
 import type * as PiAgentCore from "@mariozechner/pi-agent-core";
 import type * as PiAi from "@mariozechner/pi-ai";
-import type { AuthStorage, ModelRegistry } from "@mariozechner/pi-coding-agent";
 import { runtimePaths } from "../state/paths";
 import { ensurePrivateDirSync } from "../state/private-files";
+import type { AuthStorage, ModelRegistry } from "./coding-core";
 
 export type Engine = {
   ai: typeof PiAi;
@@ -24,7 +24,7 @@ export function loadEngine(): Promise<Engine> {
     const [ai, agentCore, coding] = await Promise.all([
       import("@mariozechner/pi-ai"),
       import("@mariozechner/pi-agent-core"),
-      import("@mariozechner/pi-coding-agent"),
+      import("./coding-core"),
     ]);
     const auth = coding.AuthStorage.create(join(paths.configDir, "auth.json"));
     const registry = coding.ModelRegistry.create(auth, join(paths.configDir, "models.json"));
