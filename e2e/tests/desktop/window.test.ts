@@ -1,7 +1,16 @@
 // The real desktop window under Xvfb: the embedded interface, the bridge, host commands reaching a
 // (fake) AI runtime, host events, refused commands, and a clean exit.
+import { createServer, type Server } from "node:http";
+import { networkInterfaces } from "node:os";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
+
+const lanAddresses = () =>
+  Object.values(networkInterfaces())
+    .flat()
+    .filter((entry) => entry && entry.family === "IPv4" && !entry.internal)
+    .map((entry) => entry?.address ?? "")
+    .slice(0, 1);
 
 const processExists = (pid: number) => {
   try {
@@ -75,6 +84,32 @@ describe("desktop window", () => {
     expect(outcome.failure).toEqual({ code: "not_configured", message: "未配置" });
     const status = await win.invoke("ai_host_status");
     expect(status.ok && (status.value as { running: boolean }).running).toBe(true);
+  });
+
+  it("lets the page call a plain-HTTP server", async () => {
+    const server: Server = createServer((req, res) => {
+      res.writeHead(200, {
+        "content-type": "application/json",
+        "access-control-allow-origin": String(req.headers.origin ?? "*"),
+      });
+      res.end(JSON.stringify({ origin: req.headers.origin ?? null }));
+    });
+    // Listening on every interface: servers on the local network are reached by their address.
+    await new Promise<void>((r) => server.listen(0, "0.0.0.0", r));
+    const address = server.address();
+    const port = typeof address === "object" && address ? address.port : 0;
+    try {
+      for (const host of ["127.0.0.1", ...lanAddresses()]) {
+        const answer = await win.executeAsync(
+          `const done = arguments[arguments.length - 1];
+           fetch(arguments[0]).then((r) => r.json()).then(done, (e) => done({ error: String(e) }));`,
+          [`http://${host}:${port}/api/health`],
+        );
+        expect(answer, host).toEqual({ origin: "varnel://app" });
+      }
+    } finally {
+      server.close();
+    }
   });
 
   it("refuses a command that is not on the list, naming it", async () => {
