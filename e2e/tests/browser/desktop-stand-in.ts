@@ -5,7 +5,7 @@ import type { Page } from "playwright-core";
 
 export type HostCall = { command: string; args: Record<string, unknown> };
 
-function installBridge() {
+function installBridge(persistent: boolean) {
   const calls: { command: string; args: Record<string, unknown> }[] = [];
   const secretKey = "e2e.stand-in.credential";
   const target = window as unknown as Record<string, unknown>;
@@ -16,13 +16,13 @@ function installBridge() {
       calls.push({ command, args });
       switch (command) {
         case "credential_read":
-          return { value: localStorage.getItem(secretKey), persistent: true };
+          return { value: localStorage.getItem(secretKey), persistent };
         case "credential_write":
           localStorage.setItem(secretKey, String(args.value));
-          return { persistent: true };
+          return { persistent };
         case "credential_delete":
           localStorage.removeItem(secretKey);
-          return { persistent: true };
+          return { persistent };
         case "window_set_theme":
         case "opener_open_url":
           return null;
@@ -35,8 +35,9 @@ function installBridge() {
   };
 }
 
-export async function useDesktopStandIn(page: Page): Promise<void> {
-  await page.addInitScript(installBridge);
+/** `persistent: false` acts like a host without a Secret Service (the secret lives for this run). */
+export async function useDesktopStandIn(page: Page, persistent = true): Promise<void> {
+  await page.addInitScript(installBridge, persistent);
 }
 
 export function hostCalls(page: Page): Promise<HostCall[]> {

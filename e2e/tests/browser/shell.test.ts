@@ -29,10 +29,12 @@ afterEach(async () => {
   current = null;
 });
 
-async function openPage(options: { desktop?: boolean; width?: number } = {}): Promise<Page> {
+async function openPage(
+  options: { desktop?: boolean; persistent?: boolean; width?: number } = {},
+): Promise<Page> {
   current = await context.newPage();
   await current.setViewportSize({ width: options.width ?? 1280, height: 800 });
-  if (options.desktop) await useDesktopStandIn(current);
+  if (options.desktop) await useDesktopStandIn(current, options.persistent ?? true);
   return current;
 }
 
@@ -176,6 +178,20 @@ describe("connection", () => {
     await page.getByText("请检查「设置 → 连接」中的服务器地址").waitFor();
     await page.getByRole("link", { name: "服务器连接异常，打开设置" }).click();
     await page.waitForURL((url) => url.pathname === "/settings");
+  });
+});
+
+describe("desktop credential store", () => {
+  it("keeps the token in the host's store, and says so when that store lasts only for this run", async () => {
+    const page = await openPage({ desktop: true, persistent: false });
+    await page.addInitScript((url) => localStorage.setItem("varnel.desktop.baseUrl", url), server.url);
+    await page.goto(`${server.url}/login`);
+    await signIn(page, ADMIN.username);
+    await page.getByText("系统凭据存储不可用：登录状态只保留到本次关闭客户端。").waitFor();
+    expect(await page.evaluate(() => sessionStorage.getItem("varnel.desktop.sessionToken"))).toBeNull();
+    const writes = (await hostCalls(page)).filter((call) => call.command === "credential_write");
+    expect(writes).toHaveLength(1);
+    expect(writes[0]?.args.key).toBe("varnel.desktop.sessionToken");
   });
 });
 

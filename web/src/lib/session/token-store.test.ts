@@ -33,8 +33,11 @@ describe("desktop token store", () => {
   it("reads, writes and deletes through the host and reports a store kept for this run only", async () => {
     const host = fakeCredentialHost("kept", false);
     const store = desktopTokenStore(host.bridge, localStorage);
+    let changes = 0;
+    store.subscribe(() => changes++);
     await expect(store.load()).resolves.toBe("kept");
     expect(store.persistent()).toBe(false);
+    expect(changes).toBe(1);
     await store.save("next");
     expect(host.secret()).toBe("next");
     await store.remove();

@@ -12,7 +12,11 @@ export type TokenStore = {
   remove(): Promise<void>;
   /** False when the secret is kept for this run only (no credential store answered). */
   persistent(): boolean;
+  /** Calls back when `persistent` changes; answers the unsubscribe. */
+  subscribe(listener: () => void): () => void;
 };
+
+const neverChanges = () => () => {};
 
 function nonBlank(value: string | null | undefined): string | null {
   return typeof value === "string" && value.trim() !== "" ? value : null;
@@ -57,6 +61,7 @@ export function browserTokenStore(session: Storage | null, local: Storage | null
       safeRemove(session, SESSION_TOKEN_KEY);
     },
     persistent: () => true,
+    subscribe: neverChanges,
   };
 }
 
@@ -64,9 +69,13 @@ type CredentialAnswer = { value?: unknown; persistent?: unknown };
 
 export function desktopTokenStore(bridge: HostBridge, local: Storage | null): TokenStore {
   let persistent = true;
+  const listeners = new Set<() => void>();
   const call = async (command: string, args: Record<string, unknown>): Promise<CredentialAnswer> => {
     const answer = (await bridge.invoke(command, { key: SESSION_TOKEN_KEY, ...args })) as CredentialAnswer;
-    if (answer && typeof answer.persistent === "boolean") persistent = answer.persistent;
+    if (answer && typeof answer.persistent === "boolean" && answer.persistent !== persistent) {
+      persistent = answer.persistent;
+      for (const listener of [...listeners]) listener();
+    }
     return answer ?? {};
   };
   return {
@@ -97,6 +106,10 @@ export function desktopTokenStore(bridge: HostBridge, local: Storage | null): To
       await call("credential_delete", {}).catch(() => undefined);
     },
     persistent: () => persistent,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
   };
 }
 
@@ -114,6 +127,7 @@ export function memoryTokenStore(initial: string | null = null): TokenStore & { 
       token = null;
     },
     persistent: () => true,
+    subscribe: neverChanges,
     current: () => token,
   };
 }

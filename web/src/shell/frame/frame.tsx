@@ -1,6 +1,6 @@
 // The frame of the signed-in screens: sidebar, top bar, notices, and the page.
 import { Outlet, useNavigate, useRouteContext, useRouterState } from "@tanstack/react-router";
-import { useEffect } from "react";
+import { useEffect, useSyncExternalStore } from "react";
 import { cn } from "@/components/ui/cn";
 import { useSessionState } from "@/lib/session";
 import type { NavGroup } from "../navigation";
@@ -31,6 +31,7 @@ export function Frame() {
   const { tokenStore } = useRouteContext({ from: "__root__" });
   const groups = useNavGroups();
   const sidebar = useSidebarState();
+  const tokenPersistent = useSyncExternalStore(tokenStore.subscribe, tokenStore.persistent);
 
   useEffect(() => {
     if (status === "unauthenticated") void navigate({ to: "/login" });
@@ -51,7 +52,7 @@ export function Frame() {
         />
         <main className={cn("flex min-h-0 flex-1 flex-col", chat ? "overflow-hidden" : "overflow-y-auto")}>
           <div className="flex flex-col gap-2 px-4 pt-3 empty:hidden">
-            <FrameNotices tokenKeptForThisRunOnly={!tokenStore.persistent()} />
+            <FrameNotices tokenKeptForThisRunOnly={!tokenPersistent} />
           </div>
           <div className={cn("flex min-h-0 flex-1 flex-col", !chat && "p-4")}>
             <Outlet />
