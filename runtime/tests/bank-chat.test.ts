@@ -69,6 +69,7 @@ describe("chat with the question bank", () => {
         chunks: [
           { reasoning: "先查题库" },
           { toolCall: { name: "search_questions", args: { search: "牛顿" } } },
+          { toolCall: { name: "bank_overview", args: {} } },
         ],
       },
       {
@@ -94,6 +95,7 @@ describe("chat with the question bank", () => {
               },
             },
           },
+          { toolCall: { name: "propose_question_update", args: { questionId, difficulty: "hard" } } },
         ],
       },
       { chunks: [{ text: "已生成提议，请确认。" }], usage: { prompt_tokens: 500, completion_tokens: 30 } },
@@ -114,13 +116,36 @@ describe("chat with the question bank", () => {
       "chat/started",
       "chat/tool-started:search_questions",
       "chat/tool-completed",
+      "chat/tool-started:bank_overview",
+      "chat/tool-completed",
       "chat/tool-started:propose_questions",
       "question/proposed",
+      "chat/tool-completed",
+      "chat/tool-started:propose_question_update",
+      "question/update-proposed",
       "chat/tool-completed",
       "chat/completed",
       "conversation/titled",
     ]);
-    const [searchDone, proposeDone] = events.filter((event) => event.type === "chat/tool-completed");
+    const [searchDone, overviewDone, proposeDone, updateDone] = events.filter(
+      (event) => event.type === "chat/tool-completed",
+    );
+    expect(JSON.parse(String(overviewDone?.result))).toMatchObject({
+      questionTotal: 1,
+      byType: { single_choice: 1 },
+      categories: 1,
+    });
+    expect(updateDone?.ok).toBe(true);
+    const update = events.find((event) => event.type === "question/update-proposed") as unknown as {
+      proposal: Record<string, unknown>;
+    };
+    expect(update.proposal).toMatchObject({
+      questionId,
+      title: "牛顿第一定律又叫什么？",
+      before: { categoryId, difficulty: "easy" },
+      after: { categoryId, difficulty: "hard" },
+    });
+    expect(update.proposal.content).toBeUndefined();
     expect(searchDone?.ok).toBe(true);
     const found = JSON.parse(String(searchDone?.result)) as {
       total: number;
@@ -147,7 +172,7 @@ describe("chat with the question bank", () => {
       text: "已生成提议，请确认。",
       usage: { inputTokens: 700, outputTokens: 70 },
     });
-    expect(completed?.stats).toMatchObject({ toolCalls: 2 });
+    expect(completed?.stats).toMatchObject({ toolCalls: 4 });
 
     const list = await bank.request("POST", "/api/q/questions/list", { page: 1, pageSize: 10 });
     expect((list.body as { total: number }).total).toBe(1);
