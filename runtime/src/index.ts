@@ -20,6 +20,8 @@ if (args[0] === "--ai-key") {
   const paths = runtimePaths();
   for (const dir of [paths.configDir, paths.sessionDir, paths.stateDir]) ensurePrivateDirSync(dir);
   process.stdout.on("error", () => process.exit(0));
+  // Diagnostics are best effort: a closed standard error must not end the runtime.
+  process.stderr.on("error", () => {});
   // A failure inside background work (a chat, a skill) is reported where it happened; anything
   // that escapes is logged instead of ending the runtime.
   process.on("unhandledRejection", (reason) => {
