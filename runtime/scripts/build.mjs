@@ -1,6 +1,6 @@
 // Bundles the runtime into resources/sidecar/index.mjs, the file the desktop host starts, with
 // the lazily loaded engine in resources/sidecar/chunks/.
-import { readFile, rm } from "node:fs/promises";
+import { cp, readFile, rm } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "esbuild";
@@ -28,6 +28,8 @@ const inlinePiPackageJson = {
 // The Pi engine is imported lazily; splitting keeps it in chunks that only load when first
 // needed, so the runtime answers its first requests without parsing the engine.
 await rm(join(outdir, "chunks"), { recursive: true, force: true });
+// pdf.js reads the character maps of CID fonts (most Chinese PDFs) from files at run time.
+await cp(here("../node_modules/pdfjs-dist/cmaps"), join(outdir, "pdfjs", "cmaps"), { recursive: true });
 await build({
   entryPoints: { index: here("../src/index.ts") },
   outdir,

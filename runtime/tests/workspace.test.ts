@@ -4,7 +4,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFil
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { docx, pdf, pptx, xlsx } from "./fixtures/documents";
+import { cidPdf, docx, pdf, pptx, xlsx } from "./fixtures/documents";
 import { MockModelServer } from "./fixtures/mock-model";
 import { type EventLine, makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
@@ -117,6 +117,14 @@ describe("projects", () => {
       ]),
     );
     writeFileSync(join(folder, "paper.pdf"), pdf(["Page one text", "Page two text"]));
+    writeFileSync(
+      join(folder, "chinese.pdf"),
+      cidPdf([
+        [1, "题"],
+        [2, "目"],
+        [3, "一"],
+      ]),
+    );
     writeFileSync(join(folder, "dot.png"), Buffer.from("89504e470d0a1a0a", "hex"));
     writeFileSync(join(folder, "blob.bin"), Buffer.from([0, 1, 2, 3]));
     symlinkSync("/etc", join(folder, "etc-link"));
@@ -149,6 +157,7 @@ describe("projects", () => {
     );
     expect(String((await preview("scores.xlsx")).text)).toContain("张三\t90");
     expect((await preview("paper.pdf")).text).toBe("Page one text\n\f\nPage two text");
+    expect(await preview("chinese.pdf")).toMatchObject({ kind: "document", text: "题目一" });
     expect(String((await preview("dot.png")).dataUrl)).toMatch(/^data:image\/png;base64,/);
     expect((await preview("blob.bin")).kind).toBe("binary");
     for (const path of ["../", "etc-link/passwd", "/etc/passwd"]) {

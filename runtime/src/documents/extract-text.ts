@@ -1,5 +1,6 @@
 // Text of office documents and PDFs, for the read tool, file previews and skills.
 import { inflateSync } from "node:zlib";
+import { pdfPageTexts } from "./pdf-text";
 import { readZipEntries, readZipEntry } from "./zip";
 
 export const DOCUMENT_EXTENSIONS = new Set([".docx", ".xlsx", ".pptx", ".pdf"]);
@@ -135,7 +136,8 @@ function pdfStreamText(content: string): string {
   return out;
 }
 
-function pdfText(data: Buffer): string {
+/** A plain reader for simple PDFs, used when pdf.js cannot read the file. */
+function simplePdfText(data: Buffer): string {
   const source = data.toString("latin1");
   const objects = new Map<string, { dict: string; stream?: Buffer }>();
   const order: string[] = [];
@@ -185,8 +187,19 @@ function pdfText(data: Buffer): string {
   return texts.map((text) => text.replace(/\n{3,}/g, "\n\n").trim()).join("\n\f\n");
 }
 
+async function pdfText(data: Buffer): Promise<string> {
+  try {
+    return (await pdfPageTexts(data)).join("\n\f\n");
+  } catch (error) {
+    process.stderr.write(
+      `pdf: pdf.js could not read the file (${(error as Error).message}); using the plain reader\n`,
+    );
+    return simplePdfText(data);
+  }
+}
+
 /** Extracts the text of a .docx, .xlsx, .pptx or .pdf file; pages of a PDF are separated by "\f". */
-export function extractDocumentText(extension: string, data: Buffer): string {
+export async function extractDocumentText(extension: string, data: Buffer): Promise<string> {
   switch (extension.toLowerCase()) {
     case ".docx":
       return docxText(data);
