@@ -1,12 +1,13 @@
-// Bundles the benchmark (it reuses the test fixtures, written in TypeScript) and runs it. The
-// bundle sits at the same depth as the fixtures so their paths to the sidecar still hold.
+// Bundles the benchmark (it reuses the test fixtures, written in TypeScript) and runs it against
+// the built runtime.
 import { fileURLToPath } from "node:url";
 import { build } from "esbuild";
 
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
-const outfile = here("../bench/.build/runtime.bench.mjs");
+const outfile = here("../node_modules/.cache/varnel-bench/runtime.bench.mjs");
+process.env.VARNEL_SIDECAR_ENTRY ??= here("../../resources/sidecar/index.mjs");
 await build({
-  entryPoints: [here("../bench/runtime.bench.ts")],
+  entryPoints: [here("../tests/runtime.bench.ts")],
   outfile,
   bundle: true,
   platform: "node",

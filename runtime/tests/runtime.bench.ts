@@ -2,8 +2,8 @@
 // and streamed events per second. Prints a small table; asserts nothing.
 import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { MockModelServer } from "../tests/fixtures/mock-model";
-import { makeConfigDir, RuntimeProcess } from "../tests/fixtures/runtime-process";
+import { MockModelServer } from "./fixtures/mock-model";
+import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
 const RUNS = 7;
 
@@ -20,7 +20,10 @@ function rssMiB(pid: number): number {
 
 async function bareNodeMs(): Promise<number> {
   const started = performance.now();
-  const child = spawn(process.execPath, ["-e", "process.stdin.once('data',()=>{process.stdout.write('{}\\n');process.exit(0)})"]);
+  const child = spawn(process.execPath, [
+    "-e",
+    "process.stdin.once('data',()=>{process.stdout.write('{}\\n');process.exit(0)})",
+  ]);
   const answered = new Promise<void>((resolve) => child.stdout.once("data", () => resolve()));
   child.stdin.write('{"id":"req-0","method":"status"}\n');
   await answered;
@@ -61,9 +64,15 @@ async function main(): Promise<void> {
   mock.enqueue({ chunks: Array.from({ length: pieces }, (_, index) => ({ text: `片${index % 10}` })) });
   const before = runtime.events.length;
   await runtime.call("chat", { chatId: "chat-bench", message: "快速输出" });
-  const first = await runtime.waitForEvent((event) => event.chatId === "chat-bench" && event.type === "chat/delta", 60_000);
+  const first = await runtime.waitForEvent(
+    (event) => event.chatId === "chat-bench" && event.type === "chat/delta",
+    60_000,
+  );
   const firstAt = performance.now();
-  await runtime.waitForEvent((event) => event.chatId === "chat-bench" && event.type === "chat/completed", 120_000);
+  await runtime.waitForEvent(
+    (event) => event.chatId === "chat-bench" && event.type === "chat/completed",
+    120_000,
+  );
   const seconds = (performance.now() - firstAt) / 1000;
   const deltas = runtime.events.slice(before).filter((event) => event.type === "chat/delta").length;
   void first;
@@ -78,7 +87,10 @@ async function main(): Promise<void> {
     ["idle RSS before the engine is loaded", `${idleBeforeEngine.toFixed(1)} MiB`],
     ["idle RSS with the engine loaded", `${idleWithEngine.toFixed(1)} MiB`],
     [`RSS after streaming ${pieces} pieces`, `${afterStream.toFixed(1)} MiB`],
-    ["streamed chat/delta events per second", `${Math.round(deltas / seconds)} /s (${deltas} in ${seconds.toFixed(2)} s)`],
+    [
+      "streamed chat/delta events per second",
+      `${Math.round(deltas / seconds)} /s (${deltas} in ${seconds.toFixed(2)} s)`,
+    ],
   ];
   const width = Math.max(...rows.map(([name]) => name.length));
   for (const [name, value] of rows) process.stdout.write(`${name.padEnd(width)}  ${value}\n`);
