@@ -5,6 +5,8 @@
 
 #include "auth/password.h"
 #include "bank/bank_service.h"
+#include "media/media_store.h"
+#include "media/url_fetch.h"
 #include "store/sqlite_bank_store.h"
 
 namespace varnel::app {
@@ -40,6 +42,12 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   auth_ = std::make_unique<auth::AuthService>(*users_, limits);
   bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
   bank_ = std::make_unique<bank::BankService>(*bank_store_);
+  media_ = std::make_unique<media::MediaStore>(settings_.data_dir / "media",
+                                               settings_.media_limit_mb << 20);
+  fetch_ = std::make_unique<media::FetchSettings>();
+  fetch_->max_bytes = settings_.media_limit_mb << 20;
+  fetch_->timeout_seconds = settings_.fetch_timeout;
+  fetch_->allow_private = settings_.fetch_allow_private;
 
   http::HttpSettings http_settings;
   http_settings.cors_origins = settings_.cors_origins;
@@ -51,10 +59,13 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   http_settings.access_log = settings_.access_log;
   http_settings.web_dir = settings_.web_dir;
   http_settings.data_dir = settings_.data_dir;
+  http_settings.public_url = settings_.public_url;
 
   http::Services services;
   services.auth = auth_.get();
   services.bank = bank_.get();
+  services.media = media_.get();
+  services.fetch = fetch_.get();
   http_ = std::make_unique<http::ApiServer>(services, http_settings);
 }
 

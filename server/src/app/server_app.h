@@ -51,6 +51,8 @@ class ServerApp {
   std::unique_ptr<auth::AuthService> auth_;
   std::unique_ptr<store::BankStore> bank_store_;
   std::unique_ptr<bank::BankService> bank_;
+  std::unique_ptr<media::MediaStore> media_;
+  std::unique_ptr<media::FetchSettings> fetch_;
   std::unique_ptr<http::ApiServer> http_;
 };
 

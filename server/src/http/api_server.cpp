@@ -14,10 +14,6 @@ namespace {
 
 thread_local std::chrono::steady_clock::time_point request_started;
 
-bool is_media_upload(const std::string& path) { return path == "/api/media/upload"; }
-
-std::string limit_text(std::size_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
-
 // One line per request on stderr; only the method, the path without its query, the status and
 // sizes: never a header, a body or a query string, so no token or password can end up here.
 void log_request(const httplib::Request& req, const httplib::Response& res) {
@@ -47,7 +43,8 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
   server_.set_write_timeout(settings_.write_timeout_seconds);
   server_.set_keep_alive_timeout(settings_.keep_alive_seconds);
   server_.set_keep_alive_max_count(settings_.keep_alive_max_requests);
-  server_.set_payload_max_length(std::max(settings_.json_body_limit, settings_.media_body_limit));
+  server_.set_payload_max_length(
+      std::max(settings_.json_body_limit, settings_.media_body_limit + (1u << 20)));
   install_middleware();
 
   add_health_route(server_, settings_.version);
@@ -57,7 +54,8 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
   }
   if (!settings_.data_dir.empty()) add_download_routes(server_, settings_.data_dir);
   if (services_.auth != nullptr && services_.media != nullptr && services_.fetch != nullptr) {
-    add_media_routes(server_, *services_.auth, *services_.media, *services_.fetch);
+    add_media_routes(server_, *services_.auth, *services_.media, *services_.fetch,
+                     settings_.public_url);
   }
   if (settings_.web_dir) add_web_routes(server_, *settings_.web_dir);
 }
@@ -67,31 +65,19 @@ ApiServer::~ApiServer() = default;
 void ApiServer::install_middleware() {
   auto allowed = settings_.cors_origins;
   allowed.emplace_back(kDesktopOrigin);
-  const std::size_t json_limit = settings_.json_body_limit;
-  const std::size_t media_limit = settings_.media_body_limit;
+  set_json_body_limit(settings_.json_body_limit);
 
-  server_.set_pre_routing_handler(
-      [json_limit, media_limit](const httplib::Request& req, httplib::Response& res) {
-        request_started = std::chrono::steady_clock::now();
-        if (req.method == "OPTIONS") {
-          res.status = 204;
-          res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
-          res.set_header("Access-Control-Allow-Headers", "authorization, content-type, accept");
-          res.set_header("Access-Control-Max-Age", "600");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        const std::size_t limit = is_media_upload(req.path) ? media_limit : json_limit;
-        if (req.has_header("Content-Length")) {
-          const auto length = req.get_header_value<std::uint64_t>("Content-Length");
-          if (length > limit) {
-            send_error(res, ErrorKind::payload_too_large,
-                       "请求体过大（上限 " + limit_text(limit) + "）");
-            res.set_header("Connection", "close");
-            return httplib::Server::HandlerResponse::Handled;
-          }
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-      });
+  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    request_started = std::chrono::steady_clock::now();
+    if (req.method == "OPTIONS") {
+      res.status = 204;
+      res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
+      res.set_header("Access-Control-Allow-Headers", "authorization, content-type, accept");
+      res.set_header("Access-Control-Max-Age", "600");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 
   server_.set_post_routing_handler([allowed](const httplib::Request& req, httplib::Response& res) {
     res.set_header("X-Content-Type-Options", "nosniff");

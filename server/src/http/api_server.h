@@ -34,6 +34,7 @@ struct HttpSettings {
   bool access_log = true;
   std::optional<std::filesystem::path> web_dir;  // the built interface for browser mode
   std::filesystem::path data_dir;                // downloads/ lives here
+  std::string public_url;  // base of media addresses; empty: taken from the request's Host
   std::string version = "0.3.0";
 };
 
@@ -71,7 +72,7 @@ class ApiServer {
 void add_auth_routes(httplib::Server& server, auth::AuthService& auth);
 void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank);
 void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::MediaStore& media,
-                      const media::FetchSettings& fetch);
+                      const media::FetchSettings& fetch, const std::string& public_url);
 void add_download_routes(httplib::Server& server, const std::filesystem::path& data_dir);
 void add_web_routes(httplib::Server& server, const std::filesystem::path& web_dir);
 

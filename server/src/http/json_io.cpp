@@ -1,5 +1,7 @@
 #include "http/json_io.h"
 
+#include <atomic>
+
 namespace varnel::http {
 
 int status_for(ErrorKind kind) {
@@ -46,7 +48,17 @@ void send_error(httplib::Response& res, const Error& error) {
   send_json(res, status_for(error.kind), json{{"error", message}});
 }
 
+namespace {
+std::atomic<std::size_t> json_body_limit{8u << 20};
+}  // namespace
+
+void set_json_body_limit(std::size_t bytes) { json_body_limit = bytes; }
+
 Result<json> parse_body(const httplib::Request& req) {
+  if (req.body.size() > json_body_limit.load()) {
+    return make_error(ErrorKind::payload_too_large,
+                      "请求体过大（上限 " + std::to_string(json_body_limit.load() >> 20) + " MB）");
+  }
   if (req.body.empty()) return make_error(ErrorKind::bad_request, "请求体不能为空");
   json body = json::parse(req.body, nullptr, false);
   if (body.is_discarded()) return make_error(ErrorKind::bad_request, "请求体不是合法的 JSON");

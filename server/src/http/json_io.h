@@ -18,6 +18,8 @@ void send_error(httplib::Response& res, const Error& error);
 inline void send_error(httplib::Response& res, ErrorKind kind, const std::string& message) {
   send_error(res, Error{kind, message});
 }
+// Bodies above this size are refused by parse_body with 413 (set once at start-up).
+void set_json_body_limit(std::size_t bytes);
 // Parses the request body as JSON; a broken body is a bad_request with a message for the user.
 Result<json> parse_body(const httplib::Request& req);
 // The token of an "authorization: Bearer ..." header, or empty.

@@ -1,6 +1,73 @@
+// Image uploads (a multipart file or an address to fetch) and the stored images themselves.
 #include "http/api_server.h"
+#include "http/json_io.h"
+#include "http/static_files.h"
+#include "http/user_json.h"
+#include "media/image_type.h"
+#include "media/media_store.h"
+#include "media/url_fetch.h"
 
 namespace varnel::http {
-void add_media_routes(httplib::Server&, auth::AuthService&, media::MediaStore&,
-                      const media::FetchSettings&) {}
+
+namespace {
+
+// The address at which a stored image is shown: absolute, because the desktop window's pages
+// live under their own origin.
+std::string media_url(const std::string& public_url, const httplib::Request& req,
+                      const std::string& key) {
+  const std::string path = "/api/media/" + key;
+  if (!public_url.empty()) return public_url + path;
+  const std::string host = req.get_header_value("Host");
+  const bool plain = !host.empty() && host.size() < 256 &&
+                     host.find_first_not_of(
+                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                         "0123456789.-:[]") == std::string::npos;
+  return plain ? "http://" + host + path : path;
+}
+
+void answer_stored(const Result<media::StoredMedia>& stored, const std::string& public_url,
+                   const httplib::Request& req, httplib::Response& res) {
+  if (!stored) return send_error(res, stored.error());
+  send_json(res, 200, json{{"key", stored->key}, {"url", media_url(public_url, req, stored->key)}});
+}
+
+}  // namespace
+
+void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::MediaStore& media,
+                      const media::FetchSettings& fetch, const std::string& public_url) {
+  server.Post("/api/media/upload", [&auth, &media, public_url](const httplib::Request& req,
+                                                               httplib::Response& res) {
+    if (!require_user(auth, req, res)) return;
+    if (!req.is_multipart_form_data() || !req.has_file("file")) {
+      return send_error(res, ErrorKind::bad_request, "请以 multipart 表单上传，文件字段名为 file");
+    }
+    answer_stored(media.store(req.get_file_value("file").content), public_url, req, res);
+  });
+
+  server.Post("/api/media/upload-by-url", [&auth, &media, &fetch, public_url](
+                                              const httplib::Request& req, httplib::Response& res) {
+    if (!require_user(auth, req, res)) return;
+    auto body = parse_body(req);
+    if (!body) return send_error(res, body.error());
+    if (!body->is_object() || !(*body)["url"].is_string()) {
+      return send_error(res, ErrorKind::invalid, "url: 必须是字符串");
+    }
+    auto bytes = media::fetch_url((*body)["url"].get<std::string>(), fetch);
+    if (!bytes) return send_error(res, bytes.error());
+    answer_stored(media.store(*bytes), public_url, req, res);
+  });
+
+  server.Get("/api/media/([0-9a-f]{64}\\.[a-z]+)",
+             [&media](const httplib::Request& req, httplib::Response& res) {
+               const std::string key = req.matches[1];
+               const auto file = media.locate(key);
+               std::string body;
+               if (!file || !read_file(*file, body))
+                 return send_error(res, ErrorKind::not_found, "图片不存在");
+               const auto type = media::image_type_for_extension(key.substr(key.find('.') + 1));
+               res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+               res.set_content(std::move(body), std::string(type->mime).c_str());
+             });
+}
+
 }  // namespace varnel::http
