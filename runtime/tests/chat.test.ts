@@ -1,6 +1,14 @@
 // Chats over the line protocol against the scripted model: streamed events in order, tools in
 // the working folder, cancel, failures, and conversations that survive a restart.
-import { existsSync, mkdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -247,6 +255,20 @@ describe("chat", () => {
     expect(await runtime.call("deleteConversation", { id: "chat-basic" })).toEqual({ deleted: true });
     expect(await runtime.call("deleteConversation", { id: "chat-basic" })).toEqual({ deleted: false });
     expect((await runtime.send("openConversation", { id: "chat-basic" })).ok).toBe(false);
+  });
+
+  it("keeps an unreadable conversation file aside instead of overwriting it", async () => {
+    const sessions = join(configDir, "sessions");
+    writeFileSync(join(sessions, "chat-broken.json"), "{ not json");
+    const { conversations } = await runtime.call<{ conversations: Array<{ id: string }> }>(
+      "listConversations",
+    );
+    expect(conversations.some((entry) => entry.id === "chat-broken")).toBe(false);
+    mock.enqueue({ chunks: [{ text: "新的" }] });
+    await chatUntilEnd("chat-broken", "重新开始");
+    const kept = readdirSync(sessions).filter((name) => name.startsWith("chat-broken.json.unreadable-"));
+    expect(kept).toHaveLength(1);
+    expect(readFileSync(join(sessions, kept[0] ?? ""), "utf8")).toBe("{ not json");
   });
 
   it("wrote nothing but protocol lines to standard output", () => {

@@ -1,6 +1,6 @@
 // Conversations on disk: one private JSON file per conversation in the session folder, holding
 // Pi's messages plus our summary fields. The knowledge address and token are never stored.
-import { readdir, rm, stat } from "node:fs/promises";
+import { readdir, rename, rm, stat } from "node:fs/promises";
 import { join } from "node:path";
 import type { AgentMessage } from "@mariozechner/pi-agent-core";
 import { isValidId } from "../protocol/params";
@@ -68,7 +68,13 @@ export async function readConversation(id: string): Promise<ConversationRecord |
   const cached = cache.get(id);
   if (cached && cached.mtimeMs === mtimeMs) return cached.record;
   const record = await readJsonFile<ConversationRecord>(path);
-  if (!record || record.id !== id || !Array.isArray(record.messages)) return undefined;
+  if (!record || record.id !== id || !Array.isArray(record.messages)) {
+    // Keep an unreadable file aside instead of letting a new conversation overwrite it.
+    const aside = `${path}.unreadable-${Date.now()}`;
+    await rename(path, aside).catch(() => {});
+    process.stderr.write(`conversations: ${id} could not be read; kept as ${aside}\n`);
+    return undefined;
+  }
   record.toolCalls ??= {};
   record.webSearches ??= 0;
   cache.set(id, { mtimeMs, record });
