@@ -214,7 +214,8 @@ describe("chat", () => {
     [{ chatId: "chat-x", message: "" }],
     [{ chatId: "chat-x", message: "x", knowledge: { baseUrl: "file:///etc", token: "t" } }],
     [{ chatId: "chat-x", message: "x", projectId: "no-such-project" }],
-  ])("rejects bad chat params %j", async (params) => {
+    [{ chatId: "chat-x", message: "长".repeat(200_001) }],
+  ])("rejects bad chat params %#", async (params) => {
     expect((await runtime.send("chat", params)).error?.code).toBe("bad_request");
   });
 

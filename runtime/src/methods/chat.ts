@@ -25,10 +25,14 @@ import {
 } from "../protocol/params";
 import { validKnowledge } from "../tools/bank-client";
 
+const MAX_MESSAGE_CHARS = 200_000;
+
 export async function chat(raw: unknown) {
   const params = asParams(raw);
   const chatId = requireId(params, "chatId");
   const message = requireString(params, "message");
+  if (message.length > MAX_MESSAGE_CHARS)
+    throw badRequest("消息过长（最多 20 万字），请改用文件或技能处理长文本。");
   const projectId = optionalString(params, "projectId");
   const knowledgeParam = optionalRecord(params, "knowledge");
   const knowledge = validKnowledge(knowledgeParam);

@@ -11,6 +11,14 @@ import { disabledTools } from "./switches";
 import type { ToolContext, ToolSpec } from "./types";
 import { webSearchTool } from "./web-search";
 
+const MAX_RESULT_CHARS = 60_000;
+
+/** Keeps one tool result from filling the model's context. */
+function limitResult(text: string): string {
+  if (text.length <= MAX_RESULT_CHARS) return text;
+  return `${text.slice(0, MAX_RESULT_CHARS)}\n\n（结果过长，已截断 ${text.length - MAX_RESULT_CHARS} 个字符；请缩小查询范围。）`;
+}
+
 export const ALL_TOOLS: ToolSpec[] = [
   ...bankTools,
   ...proposalTools,
@@ -62,7 +70,7 @@ export async function agentToolsFor(
       parameters: spec.schema(context.engine.ai.Type),
       execute: async (_toolCallId, params, signal) => {
         const text = await spec.execute(context, params as never, signal);
-        return { content: [{ type: "text", text }], details: {} };
+        return { content: [{ type: "text", text: limitResult(text) }], details: {} };
       },
     });
   }
