@@ -1,6 +1,6 @@
 #include "app/content_policy.h"
 
-#include <vector>
+#include <utility>
 
 namespace varnel::app {
 
@@ -33,15 +33,19 @@ bool is_ip_address(const std::string& host) {
 }
 
 std::string policy(std::string_view default_server_url, bool development) {
-  std::string connect = "'self' data: blob: " + std::string(kCommandChannel) +
-                        " http: https: ws: wss: ws://localhost:1420 ws://127.0.0.1:1420 ";
+  std::string connect = "'self' data: blob: ";
+  connect += kCommandChannel;
+  connect += " http: https: ws: wss: ws://localhost:1420 ws://127.0.0.1:1420 ";
   connect += development ? "http://localhost:* http://127.0.0.1:*"
                          : "http://localhost:3000 http://127.0.0.1:3000";
-  connect += " " + wildcard_https_source(default_server_url);
-  const std::vector<std::pair<std::string, std::string>> directives = {
+  connect += ' ';
+  connect += wildcard_https_source(default_server_url);
+  std::string images = "'self' data: http: https: ";
+  images += kLocalFiles;
+  const std::pair<std::string_view, std::string_view> directives[] = {
       {"default-src", "'self'"},
       {"connect-src", connect},
-      {"img-src", "'self' data: http: https: " + std::string(kLocalFiles)},
+      {"img-src", images},
       {"style-src", "'self' 'unsafe-inline'"},
       {"script-src", development ? "'self' 'unsafe-inline' 'unsafe-eval'" : "'self'"},
   };
@@ -50,7 +54,9 @@ std::string policy(std::string_view default_server_url, bool development) {
     if (!out.empty()) {
       out += "; ";
     }
-    out += name + " " + sources;
+    out += name;
+    out += ' ';
+    out += sources;
   }
   return out;
 }

@@ -222,7 +222,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // Closing the window ends the application; no event reaches the view after this.
 void on_window_destroyed(GtkWidget*, gpointer) {
   event_views().clear();
-  gtk_main_quit();
+  if (gtk_main_level() > 0) {
+    gtk_main_quit();
+  }
 }
 
 // The page (or an automation session) closed the view: the window goes with it.
@@ -252,7 +254,7 @@ WebKitWebContext* make_context(const sidecar::AppHandle& handle) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const std::function<void(void* web_view)>& on_view) {
   g_set_prgname(std::string(app::kIdentifier).c_str());
   g_set_application_name(std::string(app::kProductName).c_str());
   sidecar::ignore_sigpipe();
@@ -341,6 +343,9 @@ int run(int argc, char** argv) {
 
   webkit_web_view_load_uri(shell.view, start_page.c_str());
   gtk_widget_show_all(shell.window);
+  if (on_view) {
+    on_view(shell.view);
+  }
   gtk_main();
 
   // Exit hook: every waiting request ends and the runtime child is killed and reaped before the
