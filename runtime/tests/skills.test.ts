@@ -208,6 +208,24 @@ describe("runSkill", () => {
     });
   });
 
+  it("warns about a failed chunk and completes with the drafts of the others", async () => {
+    mock.enqueue(
+      { status: 400, body: JSON.stringify({ error: { message: "chunk failed" } }) },
+      reply([{ type: "short_answer", title: "二", answer: "乙" }]),
+    );
+    const events = await runUntilEnd("run-partial", "format_questions", {
+      documentName: "x",
+      text: "1. 一\n\n2. 二",
+      options: { questionsPerChunk: 1 },
+    });
+    const warning = events.find((event) => event.type === "skill/progress" && event.level === "warn");
+    expect(warning).toMatchObject({ done: 1, total: 2 });
+    expect(events.at(-1)).toMatchObject({
+      type: "skill/completed",
+      drafts: [expect.objectContaining({ id: "d1" })],
+    });
+  });
+
   it("lets the model start the formatting skill and gives it only a summary", async () => {
     mock.enqueue(
       { chunks: [{ toolCall: { name: "format_questions", args: { text: "1. 一加一等于几？ 答案：2" } } }] },
