@@ -1,5 +1,6 @@
 // The bank contract: the rule every write body obeys, as schemas, and their issues as plain records.
 import { z } from "zod";
+import zhCNLocale from "zod/v4/locales/zh-CN.js";
 import { isJSONContent, type JSONContent } from "./content";
 import { DIFFICULTIES, QUESTION_STATUSES, QUESTION_TYPES, TAG_KINDS } from "./enums";
 
@@ -145,7 +146,7 @@ export type QuestionUpdateInput = z.input<typeof questionUpdateSchema>;
 
 export type ContractIssue = { message: string; path: string };
 
-const zhCN = z.locales.zhCN().localeError;
+const zhCN = zhCNLocale().localeError;
 
 /** Checks a value against one rule; no issues means it passes. Messages are in Chinese. */
 export function contractIssues(schema: z.ZodType, value: unknown): ContractIssue[] {
