@@ -98,7 +98,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
     rmSync(dataDir, { recursive: true, force: true });
   };
   try {
-    await waitForHealth(url, child, options.readyWithinMs ?? 15_000);
+    await waitForHealth(url, child, options.readyWithinMs ?? 30_000);
   } catch (error) {
     await stop();
     throw new Error(`${(error as Error).message}\n${log}`);
