@@ -108,6 +108,10 @@ describe("chat with the question bank", () => {
     await runtime.waitForEvent(
       (event) => event.chatId === "chat-bank" && /^chat\/(completed|failed)$/.test(event.type),
     );
+    // The title follows the completion line and may arrive in a later read.
+    await runtime.waitForEvent(
+      (event) => event.chatId === "chat-bank" && event.type === "conversation/titled",
+    );
     const events = runtime.eventsOf("chatId", "chat-bank");
     const sequence = events
       .filter((event) => event.type !== "chat/delta" && event.type !== "chat/thinking")
