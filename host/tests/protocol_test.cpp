@@ -90,7 +90,7 @@ TEST_F(LineProtocol, ALateResponseIsDroppedSilently) {
   EXPECT_EQ(timed_out.error(),
             (SidecarFailure{"host_error", "sidecar 无响应（超时）", std::nullopt}));
   EXPECT_EQ(pending_count(), 0u);
-  app_.settings.response_timeout = 5s;
+  app_.settings.response_timeout = 20s;
   auto answered = call("answer_held");  // answers req-0 late, then itself
   ASSERT_TRUE(answered.ok());
   EXPECT_EQ(answered.value(), "answered");

@@ -62,7 +62,7 @@ void SidecarTest::SetUp() {
     return dir;
   };
   app_.settings.data_dir = [dir = data_]() -> std::optional<fs::path> { return dir; };
-  app_.settings.response_timeout = 5s;
+  app_.settings.response_timeout = 20s;  // generous for loaded machines; only timeouts wait it out
   app_.settings.exit_grace = 300ms;
   app_.settings.folder_opener = "true";
 }

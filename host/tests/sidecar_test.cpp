@@ -187,7 +187,11 @@ TEST_F(Supervisor, RestartEndsWaitingCallsAtOnceAndIdsContinue) {
       answers.push_back(std::move(answer));
     });
   }
-  ASSERT_TRUE(eventually([&] { return pending_count() == 2; }));
+  // Both request lines have reached the runtime (not merely the pending table).
+  ASSERT_TRUE(eventually([&] {
+    auto held = call("held");
+    return held.ok() && held.value() == 2;
+  }));
 
   auto status = sidecar::ai_restart(app_, state_);
   for (auto& thread : waiting) {
@@ -206,17 +210,21 @@ TEST_F(Supervisor, RestartEndsWaitingCallsAtOnceAndIdsContinue) {
   EXPECT_FALSE(process_exists(first_pid)) << "killed and reaped";
   EXPECT_FALSE(sidecar::ai_restart(app_, state_).running) << "a second restart finds nothing";
 
+  const auto issued = state_.inner().request_counter.load();
+  EXPECT_GE(issued, 4u);
   auto next = call("echo");
   ASSERT_TRUE(next.ok());
-  EXPECT_EQ(json::parse(next.value()["line"].get<std::string>())["id"], "req-3");
+  EXPECT_EQ(json::parse(next.value()["line"].get<std::string>())["id"],
+            "req-" + std::to_string(issued))
+      << "the count goes on after a restart";
   EXPECT_NE(next.value()["pid"].get<long>(), first_pid);
 }
 
 TEST_F(Supervisor, ACrashEmitsExitReapsTheChildAndTheNextCallStartsAnother) {
-  app_.settings.response_timeout = 300ms;
   auto first = call("hello");
   ASSERT_TRUE(first.ok());
   const long pid = first.value()["pid"].get<long>();
+  app_.settings.response_timeout = 300ms;  // the crashed call waits this long
   auto crashed = call("exit", {{"code", 7}});
   ASSERT_FALSE(crashed.ok());
   EXPECT_EQ(crashed.error().message, "sidecar 无响应（超时）");
@@ -224,6 +232,7 @@ TEST_F(Supervisor, ACrashEmitsExitReapsTheChildAndTheNextCallStartsAnother) {
   EXPECT_EQ(sink_->named("ai://exit")[0].payload.dump(), R"({"reason":"stdout_closed"})");
   EXPECT_TRUE(eventually([&] { return !sidecar::host_status(app_, state_).running; }));
   EXPECT_FALSE(process_exists(pid));
+  app_.settings.response_timeout = 20s;
   auto again = call("hello");
   ASSERT_TRUE(again.ok());
   EXPECT_NE(again.value()["pid"].get<long>(), pid);
