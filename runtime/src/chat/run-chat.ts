@@ -9,13 +9,7 @@ import { agentToolsFor } from "../tools/catalog";
 import type { Knowledge, ToolContext } from "../tools/types";
 import { fitToBudget, historyBudget } from "./context-window";
 import { type ConversationRecord, readConversation, writeConversation } from "./conversations";
-import {
-  assistantMessages,
-  assistantText,
-  conversationStats,
-  titleAndPreview,
-  toolResultText,
-} from "./history";
+import { assistantMessages, assistantText, conversationStats, titleAndPreview } from "./history";
 
 export type ChatJob = {
   engine: Engine;
