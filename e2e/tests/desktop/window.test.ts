@@ -120,6 +120,35 @@ describe("desktop window", () => {
     expect(!missing.ok && missing.error).toEqual(expect.stringContaining("method"));
   });
 
+  it("hands target=_blank and mailto links to the system instead of opening a web view", async () => {
+    await win.executeAsync(
+      `const links = [["blank-https", "https://varnel.example/help", "_blank"],
+                      ["blank-mailto", "mailto:editor@varnel.example", "_blank"]];
+       for (const [index, [id, href, target]] of links.entries()) {
+         const a = document.createElement("a");
+         Object.assign(a, { id, href, target, textContent: id });
+         a.style.cssText = \`position:fixed;top:\${10 + 40 * index}px;left:10px;z-index:99999\`;
+         document.body.append(a);
+       }
+       arguments[arguments.length - 1](null);`,
+    );
+    await win.click("#blank-https");
+    await win.click("#blank-mailto");
+    for (let i = 0; i < 100 && win.opened().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    expect(win.opened()).toEqual(["https://varnel.example/help", "mailto:editor@varnel.example"]);
+    expect(await win.windowCount()).toBe(1);
+    const page = (await win.executeAsync("arguments[0](location.href)")) as string;
+    expect(page).toBe("varnel://app/index.html");
+  });
+
+  it("opens the session folder with the system's folder opener, creating it", async () => {
+    const opened = await win.invoke("ai_open_data_folder", { kind: "session" });
+    expect(opened).toEqual({ ok: true, value: null });
+    expect(win.opened().at(-1)).toBe(`${win.home}/data/com.varnel.desktop/pi/sessions`);
+    const wrong = await win.invoke("ai_open_data_folder", { kind: "sessions" });
+    expect(wrong).toEqual({ ok: false, error: "未知的数据目录：sessions" });
+  });
+
   it("leaves no process behind when the window closes", async () => {
     const status = await win.invoke("ai_host_status");
     const pid = status.ok ? (status.value as { pid: number }).pid : 0;

@@ -2,7 +2,7 @@
 // executable (a test build that allows automation), with the AI runtime replaced by the fake
 // runtime that the host's C++ tests use.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -17,11 +17,17 @@ export type DesktopWindow = {
   executeAsync: (body: string, args?: unknown[]) => Promise<unknown>;
   /** Invokes a host command through the page's bridge. */
   invoke: (command: string, args?: unknown) => Promise<ScriptResult>;
+  /** Clicks the element that the CSS selector names, as a user would. */
+  click: (selector: string) => Promise<void>;
+  /** Number of windows (top-level browsing contexts) the session sees. */
+  windowCount: () => Promise<number>;
   closeWindow: () => Promise<void>;
   /** Process ids of running `varnel` processes started from this build. */
   hostProcesses: () => number[];
   stop: () => Promise<void>;
   home: string;
+  /** Lines that the stand-in xdg-open received as its arguments. */
+  opened: () => string[];
 };
 
 async function freePort(): Promise<number> {
@@ -75,6 +81,13 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
   const entry = join(home, "runtime", "index.mjs");
   mkdirSync(join(home, "runtime"), { recursive: true });
   writeFileSync(entry, "// the fake runtime ignores its entry script\n");
+  // A stand-in for xdg-open on PATH records what the host asked the system to open.
+  const bin = join(home, "bin");
+  const openedLog = join(home, "opened.log");
+  mkdirSync(bin);
+  writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${openedLog}'\n`, {
+    mode: 0o755,
+  });
   const xvfb = await startXvfb();
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -88,6 +101,7 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
       XDG_CONFIG_HOME: join(home, "config"),
       XDG_RUNTIME_DIR: home,
       DBUS_SESSION_BUS_ADDRESS: "disabled:",
+      PATH: `${bin}:${process.env.PATH ?? "/usr/bin:/bin"}`,
       VARNEL_SIDECAR_NODE: fakeNode,
       VARNEL_SIDECAR_ENTRY: entry,
       ...env,
@@ -132,6 +146,22 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
            (error) => done({ ok: false, error }));`,
         [command, args ?? {}],
       )) as ScriptResult,
+    click: async (selector) => {
+      const found = (await call("POST", `${session}/element`, {
+        using: "css selector",
+        value: selector,
+      })) as Record<string, string>;
+      const element = Object.values(found)[0];
+      await call("POST", `${session}/element/${element}/click`, {});
+    },
+    windowCount: async () => ((await call("GET", `${session}/window/handles`)) as string[]).length,
+    opened: () => {
+      try {
+        return readFileSync(openedLog, "utf8").split("\n").filter(Boolean);
+      } catch {
+        return [];
+      }
+    },
     closeWindow: async () => {
       await call("DELETE", `${session}/window`).catch(() => undefined);
     },
