@@ -1,7 +1,10 @@
 // The real desktop window under Xvfb: the embedded interface, the bridge, host commands reaching a
 // (fake) AI runtime, host events, refused commands, and a clean exit.
+
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { networkInterfaces } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
 
@@ -147,6 +150,27 @@ describe("desktop window", () => {
     expect(win.opened().at(-1)).toBe(`${win.home}/data/com.varnel.desktop/pi/sessions`);
     const wrong = await win.invoke("ai_open_data_folder", { kind: "sessions" });
     expect(wrong).toEqual({ ok: false, error: "未知的数据目录：sessions" });
+  });
+
+  it("saves page downloads in the download folder without overwriting", async () => {
+    await win.executeAsync(
+      `const a = document.createElement("a");
+       a.id = "export";
+       a.download = "试卷.docx";
+       a.href = URL.createObjectURL(new Blob(["word document"], { type: "application/octet-stream" }));
+       a.textContent = "export";
+       a.style.cssText = "position:fixed;top:120px;left:10px;z-index:99999";
+       document.body.append(a);
+       arguments[arguments.length - 1](null);`,
+    );
+    const folder = join(win.home, "Downloads");
+    const saved = () => (existsSync(folder) ? readdirSync(folder).sort() : []);
+    await win.click("#export");
+    for (let i = 0; i < 100 && saved().length < 1; i++) await new Promise((r) => setTimeout(r, 50));
+    await win.click("#export");
+    for (let i = 0; i < 100 && saved().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    expect(saved()).toEqual(["试卷 (1).docx", "试卷.docx"]);
+    expect(readFileSync(join(folder, "试卷.docx"), "utf8")).toBe("word document");
   });
 
   it("leaves no process behind when the window closes", async () => {
