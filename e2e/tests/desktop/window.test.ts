@@ -178,6 +178,7 @@ describe("desktop window", () => {
     const pid = status.ok ? (status.value as { pid: number }).pid : 0;
     expect(pid).toBeGreaterThan(0);
     expect(processExists(pid)).toBe(true);
+    expect(win.hostProcesses()).toHaveLength(1);
     await win.closeWindow();
     for (let i = 0; i < 200 && (processExists(pid) || win.hostProcesses().length > 0); i++) {
       await new Promise((r) => setTimeout(r, 50));

@@ -22,7 +22,7 @@ export type DesktopWindow = {
   /** Number of windows (top-level browsing contexts) the session sees. */
   windowCount: () => Promise<number>;
   closeWindow: () => Promise<void>;
-  /** Process ids of running `varnel` processes started from this build. */
+  /** Process ids of the `varnel` processes this window's driver started and that still run. */
   hostProcesses: () => number[];
   stop: () => Promise<void>;
   home: string;
@@ -67,13 +67,14 @@ async function stopProcess(child: ChildProcess): Promise<void> {
   if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
 }
 
-function listHostProcesses(): number[] {
-  const out = execFileSync("ps", ["-eo", "pid=,args="], { encoding: "utf8" });
+/** The `varnel` processes that this driver started (its children running the host binary). */
+function listHostProcesses(driverPid: number | undefined): number[] {
+  const out = execFileSync("ps", ["-eo", "pid=,ppid=,args="], { encoding: "utf8" });
   return out
     .split("\n")
-    .map((line) => line.trim())
-    .filter((line) => line.split(/\s+/)[1] === hostBinary)
-    .map((line) => Number(line.split(/\s+/)[0]));
+    .map((line) => line.trim().split(/\s+/))
+    .filter(([, ppid, binary]) => Number(ppid) === driverPid && binary === hostBinary)
+    .map(([pid]) => Number(pid));
 }
 
 export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<DesktopWindow> {
@@ -165,7 +166,7 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
     closeWindow: async () => {
       await call("DELETE", `${session}/window`).catch(() => undefined);
     },
-    hostProcesses: listHostProcesses,
+    hostProcesses: () => listHostProcesses(driver.pid),
     stop: async () => {
       await call("DELETE", session).catch(() => undefined);
       await stopProcess(driver);
