@@ -33,7 +33,8 @@ std::unique_ptr<store::Database> open_database(const fs::path& data_dir) {
 }
 
 ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
-  database_ = open_database(settings_.data_dir, settings_.threads + 2);
+  // Connections are leased per query, so a few more than the cores serve many request threads.
+  database_ = open_database(settings_.data_dir, std::min<std::size_t>(settings_.threads, 16) + 2);
   users_ = std::make_unique<store::SqliteUserStore>(*database_);
   auth::SignInLimits limits;
   limits.failures_per_identity = settings_.signin_identity_limit;

@@ -92,7 +92,7 @@ const std::vector<Option>& options() {
        number(&Settings::read_timeout, 1, 3600)},
       {"--write-timeout", "VARNEL_WRITE_TIMEOUT", "SECONDS", "response write timeout (30)",
        number(&Settings::write_timeout, 1, 3600)},
-      {"--threads", "VARNEL_THREADS", "N", "request worker threads (16)",
+      {"--threads", "VARNEL_THREADS", "N", "request worker threads: one per open connection (64)",
        number(&Settings::threads, 2, 1024)},
       {"--fetch-timeout", "VARNEL_FETCH_TIMEOUT", "SECONDS", "time limit of upload-by-url (15)",
        number(&Settings::fetch_timeout, 1, 600)},

@@ -19,7 +19,7 @@ struct Settings {
   std::size_t media_limit_mb = 10;
   int read_timeout = 30;
   int write_timeout = 30;
-  std::size_t threads = 16;
+  std::size_t threads = 64;
   int fetch_timeout = 15;
   bool fetch_allow_private = false;
   std::size_t signin_identity_limit = 5;

@@ -42,7 +42,7 @@ std::string node_text(const json& node, int depth) {
   if (auto found = node.find("text"); found != node.end() && found->is_string()) {
     text = found->get<std::string>();
   }
-  if (type == "hardBreak") text = " ";
+  if (type == "hardBreak") text.assign(1, ' ');
   if (auto children = node.find("content"); children != node.end() && children->is_array()) {
     const bool spaced = joins_with_space(type);
     std::string joined;

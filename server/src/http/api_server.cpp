@@ -39,6 +39,7 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
     : services_(services), settings_(std::move(settings)) {
   const std::size_t threads = std::max<std::size_t>(settings_.threads, 2);
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_.set_tcp_nodelay(true);
   server_.set_read_timeout(settings_.read_timeout_seconds);
   server_.set_write_timeout(settings_.write_timeout_seconds);
   server_.set_keep_alive_timeout(settings_.keep_alive_seconds);

@@ -30,7 +30,7 @@ struct HttpSettings {
   int write_timeout_seconds = 30;
   int keep_alive_seconds = 5;
   std::size_t keep_alive_max_requests = 1000;
-  std::size_t threads = 16;
+  std::size_t threads = 64;
   bool access_log = true;
   std::optional<std::filesystem::path> web_dir;  // the built interface for browser mode
   std::filesystem::path data_dir;                // downloads/ lives here

@@ -1,0 +1,305 @@
+// varnel-bench-load: listQuestions under load on loopback (wrk) beside the bare SQLite time of the
+// same query, importPaper of a 200-question paper, and the server's peak memory.
+// No arguments: a modest run (10 000 questions, 3 s per point). See --help for bigger runs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "bank/list_request.h"
+#include "seed.h"
+#include "store/database.h"
+#include "store/question_query_sql.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+  std::size_t questions = 10'000;
+  int duration = 3;
+  std::vector<int> connections = {1, 8, 64};
+  std::string data_dir;
+  int port = 0;
+};
+
+const char* kPassword = "bench-password";
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int free_port() {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  close(sock);
+  return ntohs(address.sin_port);
+}
+
+pid_t start_server(const std::string& data_dir, int port) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("VARNEL_ADMIN_USER", "bench", 1);
+    setenv("VARNEL_ADMIN_PASSWORD", kPassword, 1);
+    std::freopen("/dev/null", "w", stdout);
+    const std::string port_text = std::to_string(port);
+    execl(VARNEL_SERVER_BINARY, VARNEL_SERVER_BINARY, "serve", "--port", port_text.c_str(),
+          "--data-dir", data_dir.c_str(), "--no-access-log", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+long peak_memory_kb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// Median time of the query's page and count statements run directly on SQLite.
+double bare_sqlite_ms(varnel::store::Database& database, const json& body) {
+  auto query = varnel::bank::read_list_request(body);
+  const auto sql = varnel::store::build_question_query(*query);
+  std::vector<double> times;
+  const auto budget = Clock::now() + std::chrono::milliseconds(1500);
+  while (times.size() < 5 || (Clock::now() < budget && times.size() < 200)) {
+    auto db = database.read();
+    const auto start = Clock::now();
+    auto page = db->prepare(sql.page_sql);
+    int index = 1;
+    for (const auto& p : sql.params) page.bind(index++, p);
+    page.bind(index++, query->page_size);
+    page.bind(index, std::int64_t{0});
+    std::size_t bytes = 0;
+    while (page.step()) {
+      for (int c = 0; c < 14; ++c) bytes += page.text(c).size();
+    }
+    auto count = db->prepare(sql.count_sql);
+    index = 1;
+    for (const auto& p : sql.params) count.bind(index++, p);
+    count.step();
+    times.push_back(ms_since(start));
+    if (bytes == 0 && count.integer(0) > 0) std::cerr << "unexpected empty page\n";
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+struct WrkFigures {
+  double rps = 0;
+  std::string p50, p99;
+  bool errors = false;
+};
+
+WrkFigures run_wrk(const std::string& url, const std::string& token, const json& body,
+                   int connections, int duration, const fs::path& scratch) {
+  const fs::path script = scratch / "list.lua";
+  std::ofstream(script) << "wrk.method = \"POST\"\n"
+                        << "wrk.headers[\"Content-Type\"] = \"application/json\"\n"
+                        << "wrk.headers[\"Authorization\"] = \"Bearer " << token << "\"\n"
+                        << "wrk.body = [==[" << body.dump() << "]==]\n";
+  const std::string command = "wrk -t" + std::to_string(std::min(connections, 2)) + " -c" +
+                              std::to_string(connections) + " -d" + std::to_string(duration) +
+                              "s --latency -s " + script.string() + " " + url + " 2>&1";
+  WrkFigures figures;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return figures;
+  char line[512];
+  bool in_distribution = false;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    std::istringstream words(text);
+    std::string first, second;
+    words >> first >> second;
+    if (text.find("Latency Distribution") != std::string::npos) in_distribution = true;
+    if (in_distribution && first == "50%") figures.p50 = second;
+    if (in_distribution && first == "99%") figures.p99 = second;
+    if (first == "Requests/sec:") figures.rps = std::atof(second.c_str());
+    if (text.find("Non-2xx") != std::string::npos ||
+        text.find("Socket errors") != std::string::npos) {
+      figures.errors = true;
+      std::cerr << "  wrk: " << text;
+    }
+  }
+  pclose(pipe);
+  return figures;
+}
+
+void usage() {
+  std::cout
+      << "usage: varnel-bench-load [--questions N] [--duration SECONDS] [--connections 1,8,64]\n"
+         "                         [--data-dir DIR]\n"
+         "seeds a temporary data folder (or DIR, kept and reused when it holds a bank),\n"
+         "starts varnel-server on loopback and measures listQuestions with wrk\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (arg == "--questions") {
+      options.questions = std::stoul(value());
+    } else if (arg == "--duration") {
+      options.duration = std::stoi(value());
+    } else if (arg == "--data-dir") {
+      options.data_dir = value();
+    } else if (arg == "--connections") {
+      options.connections.clear();
+      std::stringstream list(value());
+      std::string item;
+      while (std::getline(list, item, ',')) options.connections.push_back(std::stoi(item));
+    } else {
+      usage();
+      return arg == "--help" ? 0 : 2;
+    }
+  }
+  if (std::system("wrk --version > /dev/null 2>&1") != 0 &&
+      std::system("which wrk > /dev/null") != 0) {
+    std::cerr << "wrk is not installed (apt-get install wrk)\n";
+    return 1;
+  }
+
+  const bool temporary = options.data_dir.empty();
+  const fs::path data_dir =
+      temporary ? fs::temp_directory_path() / ("varnel-bench-" + std::to_string(getpid()))
+                : fs::path(options.data_dir);
+  const fs::path scratch =
+      fs::temp_directory_path() / ("varnel-bench-scratch-" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+
+  std::vector<std::string> roots;
+  if (!fs::exists(data_dir / "varnel.db")) {
+    varnel::bench::SeedPlan plan;
+    plan.questions = options.questions;
+    const auto seeded = varnel::bench::seed_data_folder(data_dir, plan);
+    roots = seeded.root_categories;
+    std::printf("seeded %zu questions, %zu categories, %zu tags, %zu papers in %.1f s\n",
+                plan.questions, plan.categories, plan.tags, plan.papers, seeded.seconds);
+  }
+  varnel::store::Database database((data_dir / "varnel.db").string(), 2);
+  std::int64_t question_count = 0;
+  {
+    auto db = database.read();
+    auto stmt = db->prepare("SELECT count(*) FROM questions");
+    stmt.step();
+    question_count = stmt.integer(0);
+    if (roots.empty()) {
+      auto r = db->prepare(
+          "SELECT c.id FROM categories c WHERE c.parent_id IS NULL ORDER BY "
+          "(SELECT count(*) FROM categories d WHERE d.parent_id = c.id) DESC LIMIT 1");
+      if (r.step()) roots.push_back(r.text(0));
+    }
+  }
+
+  const int port = free_port();
+  const pid_t server = start_server(data_dir.string(), port);
+  httplib::Client client("127.0.0.1", port);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    if (auto res = client.Get("/api/health"); res && res->status == 200) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto signed_in =
+      client.Post("/api/auth/sign-in/username",
+                  json{{"username", "bench"}, {"password", kPassword}}.dump(), "application/json");
+  if (!signed_in || signed_in->status != 200) {
+    std::cerr << "cannot sign in to the benchmark server\n";
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return 1;
+  }
+  const std::string token = json::parse(signed_in->body)["token"].get<std::string>();
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+
+  const std::vector<std::pair<std::string, json>> queries = {
+      {"no filter", {{"page", 1}, {"pageSize", 20}}},
+      {"category subtree + type",
+       {{"page", 1},
+        {"pageSize", 20},
+        {"filters",
+         {{"categoryId", roots.empty() ? "" : roots.front()}, {"type", "single_choice"}}}}},
+      {"search, 2 characters", {{"page", 1}, {"pageSize", 20}, {"filters", {{"search", "函数"}}}}},
+      {"search, 4 characters",
+       {{"page", 1}, {"pageSize", 20}, {"filters", {{"search", "单调递增"}}}}},
+      {"sorted by updatedAt",
+       {{"page", 1}, {"pageSize", 20}, {"sort", {{"field", "updatedAt"}, {"order", "desc"}}}}},
+  };
+
+  std::printf("\nlistQuestions, page size 20, %lld questions, wrk %d s per point on 127.0.0.1\n",
+              static_cast<long long>(question_count), options.duration);
+  std::printf("%-26s %8s %10s %9s %9s %9s %10s %8s\n", "query", "matches", "sqlite ms", "conns",
+              "req/s", "p50", "p99", "ratio");
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/q/questions/list";
+  for (const auto& [name, body] : queries) {
+    auto answer = client.Post("/api/q/questions/list", auth, body.dump(), "application/json");
+    const auto total =
+        answer && answer->status == 200 ? json::parse(answer->body)["total"].get<long long>() : -1;
+    const double bare = bare_sqlite_ms(database, body);
+    for (int connections : options.connections) {
+      const auto figures = run_wrk(url, token, body, connections, options.duration, scratch);
+      // Server overhead: the time one connection waits per request against the bare query time.
+      const double per_request_ms = figures.rps > 0 ? 1000.0 * connections / figures.rps : 0;
+      std::printf("%-26s %8lld %10.2f %9d %9.0f %9s %10s %7.1fx%s\n", name.c_str(), total, bare,
+                  connections, figures.rps, figures.p50.c_str(), figures.p99.c_str(),
+                  bare > 0 ? per_request_ms / bare : 0.0, figures.errors ? " (errors)" : "");
+      std::fflush(stdout);
+    }
+  }
+
+  // importPaper of a 200-question paper, over HTTP.
+  json questions = json::array();
+  for (std::uint32_t i = 0; i < 200; ++i)
+    questions.push_back(json::parse(varnel::bench::sample_question_json(i)));
+  const std::string import_body =
+      json{{"title", "导入压测"},
+           {"sections", json::array({{{"title", "一"}, {"questions", questions}}})}}
+          .dump();
+  std::vector<double> imports;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    auto res = client.Post("/api/q/papers/import", auth, import_body, "application/json");
+    imports.push_back(ms_since(start));
+    if (!res || res->status != 200) std::cerr << "import failed\n";
+  }
+  std::sort(imports.begin(), imports.end());
+  std::printf("\nimportPaper, 200 questions (%zu KB body): median %.1f ms, best %.1f ms\n",
+              import_body.size() / 1024, imports[imports.size() / 2], imports.front());
+
+  std::printf("server peak memory (VmHWM): %.1f MB\n",
+              static_cast<double>(peak_memory_kb(server)) / 1024.0);
+  kill(server, SIGTERM);
+  int status = 0;
+  waitpid(server, &status, 0);
+  std::printf("server stopped on SIGTERM with exit code %d\n",
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  fs::remove_all(scratch);
+  if (temporary) fs::remove_all(data_dir);
+  return 0;
+}
