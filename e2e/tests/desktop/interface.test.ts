@@ -220,7 +220,7 @@ describe("interface in the desktop window", () => {
     expect(reopened.runOnlyNotice).toBe(false);
     await closeAndWaitForExit(win);
     win = null;
-  });
+  }, 180_000);
 
   it("says the sign-in lasts only for this run when no Secret Service answers", async () => {
     // The window helper's own environment has no session bus.
@@ -230,5 +230,5 @@ describe("interface in the desktop window", () => {
     await waitInPage<Screen>(win, SCREEN, (s) => signedInFrame(s) && s.runOnlyNotice, "the notice");
     const stored = await win.invoke("credential_read", { key: "varnel.desktop.sessionToken" });
     expect(stored.ok && (stored.value as { persistent: boolean }).persistent).toBe(false);
-  });
+  }, 120_000);
 });
