@@ -10,9 +10,11 @@
 
 #include <httplib.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -71,14 +73,39 @@ pid_t start_server(const std::string& data_dir, int port) {
   return pid;
 }
 
-long peak_memory_kb(pid_t pid) {
+long status_kb(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
+  const std::size_t length = std::strlen(field);
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
   }
   return -1;
 }
+
+// Samples the server's private (anonymous) resident memory while the run lasts: the peak RSS
+// also counts the database file mapped by SQLite, which is shared page cache.
+class MemorySampler {
+ public:
+  explicit MemorySampler(pid_t pid)
+      : thread_([this, pid] {
+          while (!done_) {
+            peak_anon_kb_ = std::max(peak_anon_kb_.load(), status_kb(pid, "RssAnon:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+        }) {}
+  ~MemorySampler() { stop(); }
+  long stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return peak_anon_kb_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<long> peak_anon_kb_{0};
+  std::thread thread_;
+};
 
 // Median time of the query's page and count statements run directly on SQLite.
 double bare_sqlite_ms(varnel::store::Database& database, const json& body) {
@@ -237,6 +264,7 @@ int main(int argc, char** argv) {
   }
   const std::string token = json::parse(signed_in->body)["token"].get<std::string>();
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  MemorySampler memory(server);
 
   const std::vector<std::pair<std::string, json>> queries = {
       {"no filter", {{"page", 1}, {"pageSize", 20}}},
@@ -292,8 +320,12 @@ int main(int argc, char** argv) {
   std::printf("\nimportPaper, 200 questions (%zu KB body): median %.1f ms, best %.1f ms\n",
               import_body.size() / 1024, imports[imports.size() / 2], imports.front());
 
-  std::printf("server peak memory (VmHWM): %.1f MB\n",
-              static_cast<double>(peak_memory_kb(server)) / 1024.0);
+  const long anon_kb = memory.stop();
+  std::printf(
+      "server peak memory: %.1f MB resident (VmHWM, includes the mapped database file), "
+      "%.1f MB private (peak RssAnon after sign-in)\n",
+      static_cast<double>(status_kb(server, "VmHWM:")) / 1024.0,
+      static_cast<double>(anon_kb) / 1024.0);
   kill(server, SIGTERM);
   int status = 0;
   waitpid(server, &status, 0);

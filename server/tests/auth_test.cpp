@@ -189,3 +189,13 @@ TEST(ServeCommand, FirstStartCreatesAnAdminAndPrintsHowToSignIn) {
   EXPECT_EQ(again.wait(), 0);
   EXPECT_EQ(again.output().find("password:  "), std::string::npos);
 }
+
+TEST(Limits, JsonBodiesOverTheLimitAreRefusedWith413) {
+  TestServer server([](varnel::app::Settings& s) { s.json_limit_mb = 1; });
+  const std::string big = "{\"username\":\"" + std::string(1200 * 1024, 'a') + "\"}";
+  auto refused = server.post_text("/api/auth/sign-in/username", big);
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_NE(refused.body["error"].get<std::string>().find("请求体过大"), std::string::npos);
+  auto list = server.post_text("/api/q/questions/list", big, server.admin_token());
+  EXPECT_EQ(list.status, 413);
+}

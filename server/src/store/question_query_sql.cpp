@@ -104,7 +104,8 @@ QuestionQuerySql build_question_query(const QuestionQuery& query) {
                     placeholders(query.tags.size()) + "))");
     sql.params.insert(sql.params.end(), query.tags.begin(), query.tags.end());
   }
-  // Three characters and more go through the trigram index; shorter words scan the text.
+  // Three characters and more go through the trigram index; shorter words scan the text
+  // kept by that index (trigrams cannot match them).
   std::string match;
   for (const auto& word : query.search_terms) {
     if (code_points(word) >= 3) {
@@ -117,7 +118,9 @@ QuestionQuerySql build_question_query(const QuestionQuery& query) {
   }
   for (const auto& word : query.search_terms) {
     if (code_points(word) < 3) {
-      where.push_back("q.search_text LIKE ? ESCAPE '\\'");
+      // The index's own copy of the text is narrow, so scanning it beats reading every row.
+      where.push_back(
+          "q.seq IN (SELECT id FROM question_search_content WHERE c0 LIKE ? ESCAPE '\\')");
       sql.params.push_back(like_pattern(word));
     }
   }
