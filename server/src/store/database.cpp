@@ -10,7 +10,7 @@ void configure(Connection& connection) {
   sqlite3_busy_timeout(connection.raw(), 10000);
   connection.exec(
       "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY;"
-      "PRAGMA cache_size = -8000;");
+      "PRAGMA cache_size = -8000; PRAGMA mmap_size = 1073741824;");
 }
 
 }  // namespace
