@@ -181,3 +181,32 @@ TEST(BrowserMode, ServesTheInterfaceWithSinglePageFallback) {
   EXPECT_EQ(api.status, 404);
   EXPECT_TRUE(api.body["error"].is_string());
 }
+
+TEST(BrowserMode, SendsScriptsCompressedOnceWithGzipOrPlainOtherwise) {
+  TempDir web;
+  std::filesystem::create_directories(web.path() / "assets");
+  std::ofstream(web.path() / "index.html") << "<!doctype html><title>Varnel</title>";
+  std::string script;
+  for (int i = 0; i < 2000; ++i) script += "export const value" + std::to_string(i) + " = 1;\n";
+  std::ofstream(web.path() / "assets/app-5678.js") << script;
+  TestServer server([&](varnel::app::Settings& s) { s.web_dir = web.path(); });
+
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_decompress(false);
+  for (const char* accept : {"gzip, deflate, br", "br", "gzip;q=0", ""}) {
+    httplib::Headers headers;
+    if (*accept != '\0') headers.emplace("Accept-Encoding", accept);
+    auto res = client.Get("/assets/app-5678.js", headers);
+    ASSERT_TRUE(res) << accept;
+    EXPECT_EQ(res->status, 200) << accept;
+    EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding") << accept;
+    if (std::string_view(accept) == "gzip, deflate, br") {
+      EXPECT_EQ(res->get_header_value("Content-Encoding"), "gzip");
+      EXPECT_LT(res->body.size(), script.size() / 4);
+      EXPECT_EQ(res->body.substr(0, 2), "\x1f\x8b");
+    } else {
+      EXPECT_FALSE(res->has_header("Content-Encoding")) << accept;
+      EXPECT_EQ(res->body, script) << accept;
+    }
+  }
+}
