@@ -38,7 +38,8 @@ describe("desktop window", () => {
       `arguments[0]({ href: location.href, host: window.__VARNEL_HOST__,
         bridge: typeof window.__VARNEL_BRIDGE__?.invoke, confirm: typeof window.confirm })`,
     )) as Record<string, unknown>;
-    expect(page.href).toBe("varnel://app/index.html");
+    // The interface keeps its route in the fragment.
+    expect(String(page.href)).toMatch(/^varnel:\/\/app\/index\.html(#|$)/);
     expect(page.host).toBe(true);
     expect(page.bridge).toBe("function");
   });
