@@ -125,6 +125,7 @@ describe("desktop window", () => {
   });
 
   it("hands target=_blank and mailto links to the system instead of opening a web view", async () => {
+    const before = (await win.executeAsync("arguments[0](location.href)")) as string;
     await win.executeAsync(
       `const links = [["blank-https", "https://varnel.example/help", "_blank"],
                       ["blank-mailto", "mailto:editor@varnel.example", "_blank"]];
@@ -142,7 +143,7 @@ describe("desktop window", () => {
     expect(win.opened()).toEqual(["https://varnel.example/help", "mailto:editor@varnel.example"]);
     expect(await win.windowCount()).toBe(1);
     const page = (await win.executeAsync("arguments[0](location.href)")) as string;
-    expect(page).toBe("varnel://app/index.html");
+    expect(page).toBe(before);
   });
 
   it("opens the session folder with the system's folder opener, creating it", async () => {

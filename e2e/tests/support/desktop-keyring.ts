@@ -2,8 +2,10 @@
 // that the desktop window can keep its session token in a real system store across restarts.
 // The bus has no service directories: nothing is activated behind the test's back, and every
 // process it starts is its own child, ended by `stop`.
+
 import { type ChildProcess, execFile, spawn } from "node:child_process";
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, writeFileSync } from "node:fs";
+import { rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -99,7 +101,7 @@ export async function startSessionKeyring(): Promise<SessionKeyring> {
   const children: ChildProcess[] = [];
   const stop = async () => {
     for (const child of [...children].reverse()) await stopProcess(child);
-    rmSync(home, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
   try {
     const bus = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {

@@ -1,8 +1,10 @@
 // Drives the real desktop window: a private Xvfb display, WebKitWebDriver, and the built `varnel`
 // executable (a test build that allows automation), with the AI runtime replaced by the fake
 // runtime that the host's C++ tests use.
+
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { rm } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -169,9 +171,14 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
     hostProcesses: () => listHostProcesses(driver.pid),
     stop: async () => {
       await call("DELETE", session).catch(() => undefined);
+      // Let the host and its web processes end while they are still the driver's descendants.
+      for (let i = 0; i < 200 && listHostProcesses(driver.pid).length > 0; i++) {
+        await new Promise((r) => setTimeout(r, 50));
+      }
       await stopProcess(driver);
       await stopProcess(xvfb.process);
-      rmSync(home, { recursive: true, force: true });
+      // The window's web processes may still be finishing their cache writes.
+      await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
   return window;
