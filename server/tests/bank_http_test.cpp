@@ -440,3 +440,32 @@ TEST_F(BankHttp, ImportCreatesEverythingAndDeletePaperHonoursDeleteRelatedQuesti
             std::string::npos);
   EXPECT_EQ(get("/api/q/papers").body.size(), before);
 }
+
+TEST_F(BankHttp, LargeAnswersAreGzippedForClientsThatAcceptItAndPlainOtherwise) {
+  for (int i = 0; i < 12; ++i) {
+    create("/api/q/questions",
+           question("已知函数 f(x)=x²+2x+1，求它在区间 [0,3] 上的最值。" + std::to_string(i)));
+  }
+  const std::string body = R"({"page":1,"pageSize":20})";
+  httplib::Client raw("127.0.0.1", server().port());
+  raw.set_decompress(false);
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token()}};
+
+  auto plain = raw.Post("/api/q/questions/list", auth, body, "application/json");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->has_header("Content-Encoding"));
+  const auto expected = json::parse(plain->body);
+  EXPECT_GE(expected["data"].size(), 12u);
+
+  auto with_br = auth;
+  with_br.emplace("Accept-Encoding", "gzip, deflate, br");
+  auto packed = raw.Post("/api/q/questions/list", with_br, body, "application/json");
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_LT(packed->body.size(), plain->body.size());
+
+  httplib::Client decoding("127.0.0.1", server().port());
+  auto unpacked = decoding.Post("/api/q/questions/list", with_br, body, "application/json");
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(json::parse(unpacked->body), expected);
+}

@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace varnel::http {
@@ -30,9 +29,5 @@ class AssetCache {
   std::mutex entries_mutex_;
   std::unordered_map<std::string, Entry> entries_;
 };
-
-std::string gzip_compress(std::string_view data);
-// True when an Accept-Encoding value allows gzip (a "q=0" weight refuses it).
-bool accepts_gzip(std::string_view accept_encoding);
 
 }  // namespace varnel::http

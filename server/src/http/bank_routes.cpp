@@ -24,7 +24,7 @@ httplib::Server::Handler guarded(auth::AuthService& auth, bool has_body, Operati
     }
     auto answer = operation(req, body);
     if (!answer) return send_error(res, answer.error());
-    send_json(res, 200, *answer);
+    send_json(req, res, 200, *answer);
   };
 }
 

@@ -1,5 +1,7 @@
 #include "http/json_io.h"
 
+#include "http/gzip.h"
+
 #include <atomic>
 
 namespace varnel::http {
@@ -36,6 +38,13 @@ void send_json(httplib::Response& res, int status, const json& body) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
   res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void send_json(const httplib::Request& req, httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  send_body(req, res, body.dump(-1, ' ', false, json::error_handler_t::replace),
+            "application/json");
 }
 
 void send_error(httplib::Response& res, const Error& error) {

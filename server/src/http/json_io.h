@@ -14,6 +14,8 @@ using nlohmann::json;
 
 int status_for(ErrorKind kind);
 void send_json(httplib::Response& res, int status, const json& body);
+// The same, gzip-compressed when the request accepts it: for answers that can be large.
+void send_json(const httplib::Request& req, httplib::Response& res, int status, const json& body);
 void send_error(httplib::Response& res, const Error& error);
 inline void send_error(httplib::Response& res, ErrorKind kind, const std::string& message) {
   send_error(res, Error{kind, message});

@@ -4,6 +4,7 @@
 
 #include "http/api_server.h"
 #include "http/asset_cache.h"
+#include "http/gzip.h"
 #include "http/json_io.h"
 #include "http/static_files.h"
 
