@@ -3,19 +3,10 @@
 
 import { existsSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
+import { type DesktopWindow, openDesktopWindow, processExists } from "../support/desktop-window.js";
 import { repoRoot } from "../support/paths.js";
 
 const entry = `${repoRoot}resources/sidecar/index.mjs`;
-
-const processExists = (pid: number) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
 
 describe("desktop window with the bundled AI runtime", () => {
   let win: DesktopWindow;

@@ -6,7 +6,7 @@ import { createServer, type Server } from "node:http";
 import { networkInterfaces } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
+import { type DesktopWindow, openDesktopWindow, processExists } from "../support/desktop-window.js";
 
 const lanAddresses = () =>
   Object.values(networkInterfaces())
@@ -14,15 +14,6 @@ const lanAddresses = () =>
     .filter((entry) => entry && entry.family === "IPv4" && !entry.internal)
     .map((entry) => entry?.address ?? "")
     .slice(0, 1);
-
-const processExists = (pid: number) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
 
 describe("desktop window", () => {
   let win: DesktopWindow;
