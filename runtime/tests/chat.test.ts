@@ -26,17 +26,8 @@ async function chatUntilEnd(
   message: string,
   extra: Record<string, unknown> = {},
 ): Promise<EventLine[]> {
-  const before = runtime.events.length;
-  await runtime.call("chat", { chatId, message, ...extra });
-  await runtime.waitForEvent(
-    (event) =>
-      runtime.events.indexOf(event) >= before &&
-      event.chatId === chatId &&
-      /^chat\/(completed|failed|cancelled)$/.test(event.type),
-  );
-  return runtime.events
-    .slice(before)
-    .filter((event) => event.chatId === chatId && event.type.startsWith("chat/"));
+  const events = await runtime.chatUntilEnd(chatId, message, extra);
+  return events.filter((event) => event.type.startsWith("chat/"));
 }
 
 beforeAll(async () => {

@@ -6,29 +6,13 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { cidPdf, docx, pdf, pptx, xlsx } from "./fixtures/documents";
 import { MockModelServer } from "./fixtures/mock-model";
-import { type EventLine, makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
+import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
 const mock = new MockModelServer();
 let configDir: string;
 let runtime: RuntimeProcess;
 let folder: string;
 let projectId: string;
-
-async function chatUntilEnd(
-  chatId: string,
-  message: string,
-  extra: Record<string, unknown> = {},
-): Promise<EventLine[]> {
-  const before = runtime.events.length;
-  await runtime.call("chat", { chatId, message, ...extra });
-  await runtime.waitForEvent(
-    (event) =>
-      runtime.events.indexOf(event) >= before &&
-      event.chatId === chatId &&
-      /^chat\/(completed|failed|cancelled)$/.test(event.type),
-  );
-  return runtime.events.slice(before).filter((event) => event.chatId === chatId);
-}
 
 beforeAll(async () => {
   await mock.start();
@@ -91,7 +75,7 @@ describe("projects", () => {
       { chunks: [{ toolCall: { name: "write", args: { path: "plan.md", content: "计划" } } }] },
       { chunks: [{ text: "好了" }] },
     );
-    await chatUntilEnd("chat-project", "写计划", { projectId });
+    await runtime.chatUntilEnd("chat-project", "写计划", { projectId });
     expect(readFileSync(join(folder, "plan.md"), "utf8")).toBe("计划");
     const listing = await runtime.call<{
       projects: Array<{ id: string; conversationCount: number }>;
@@ -186,7 +170,7 @@ describe("projects", () => {
       { chunks: [{ toolCall: { name: "read", args: { path: staged.files[0]?.path } } }] },
       { chunks: [{ text: "读完了" }] },
     );
-    const events = await chatUntilEnd("chat-project", "读文件");
+    const events = await runtime.chatUntilEnd("chat-project", "读文件");
     expect(events.find((event) => event.type === "chat/tool-completed")).toMatchObject({
       ok: true,
       result: "牛顿第一定律",
@@ -260,7 +244,7 @@ describe("tools", () => {
     runtime = new RuntimeProcess(configDir);
     expect((await list()).find((tool) => tool.name === "delete")?.enabled).toBe(false);
     mock.enqueue({ chunks: [{ text: "嗯" }] });
-    await chatUntilEnd("chat-switch", "你好");
+    await runtime.chatUntilEnd("chat-switch", "你好");
     const offered = (
       (mock.chatRequests().at(-1)?.body.tools ?? []) as Array<{ function: { name: string } }>
     ).map((tool) => tool.function.name);
@@ -275,7 +259,7 @@ describe("tools", () => {
       { chunks: [{ toolCall: { name: "web_search", args: { query: "光合作用" } } }] },
       { chunks: [{ text: "查到了" }] },
     );
-    const events = await chatUntilEnd("chat-search", "搜一下");
+    const events = await runtime.chatUntilEnd("chat-search", "搜一下");
     expect(events.find((event) => event.type === "chat/tool-completed")).toMatchObject({ ok: true });
     const search = mock.requests.find((request) => request.path === "/v1/tools/search");
     expect(search?.body).toMatchObject({ query: "光合作用" });
