@@ -19,6 +19,8 @@ const mock = new MockModelServer();
 let configDir: string;
 let runtime: RuntimeProcess;
 const marker = join(tmpdir(), `varnel-chat-bang-${process.pid}`);
+// setCredential refuses keys starting with "!", but one stored earlier (or by hand) must still
+// be sent as text and never run.
 const KEY = `!touch ${marker}`;
 
 async function chatUntilEnd(
@@ -33,8 +35,10 @@ async function chatUntilEnd(
 beforeAll(async () => {
   await mock.start();
   configDir = makeConfigDir(mock.url);
+  writeFileSync(join(configDir, "auth.json"), JSON.stringify({ deepseek: { type: "api_key", key: KEY } }), {
+    mode: 0o600,
+  });
   runtime = new RuntimeProcess(configDir);
-  await runtime.call("setCredential", { provider: "deepseek", apiKey: KEY });
 });
 afterAll(async () => {
   await runtime.stop();

@@ -8,6 +8,7 @@ import { MockModelServer } from "./fixtures/mock-model";
 import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
 const mock = new MockModelServer();
+const marker = join(tmpdir(), `varnel-bang-${process.pid}`);
 let runtime: RuntimeProcess;
 
 beforeAll(async () => {
@@ -97,9 +98,25 @@ describe("providers and keys", () => {
     expect(byId.get("openai-codex")?.apiKey).toBe(false);
   });
 
-  it("stores a key beginning with '!' as text, runs nothing, and keeps auth.json private", async () => {
-    const marker = join(tmpdir(), `varnel-bang-${process.pid}`);
-    const key = `!touch ${marker}`;
+  it.each([
+    ["a shell command", `!touch ${marker}`],
+    ["one after blanks", "  !echo hi"],
+    ["a lone mark", "!"],
+  ])("refuses a key beginning with '!' (%s), stores nothing and runs nothing", async (_, apiKey) => {
+    const response = await runtime.send("setCredential", { provider: "deepseek", apiKey });
+    expect(response.error).toMatchObject({
+      code: "bad_request",
+      message: expect.stringMatching(/「!」开头/),
+    });
+    const authPath = join(runtime.configDir, "auth.json");
+    const stored = existsSync(authPath) ? JSON.parse(readFileSync(authPath, "utf8")) : {};
+    expect(stored.deepseek).toBeUndefined();
+    expect((await runtime.call<{ configured: boolean }>("status")).configured).toBe(false);
+    expect(existsSync(marker)).toBe(false);
+  });
+
+  it("stores a key named like an environment variable as text and sends it as pasted", async () => {
+    const key = "PATH";
     const result = await runtime.call<{ available: unknown[] }>("setCredential", {
       provider: "deepseek",
       apiKey: key,
@@ -108,12 +125,9 @@ describe("providers and keys", () => {
     const status = await runtime.call<{ configured: boolean; model: string }>("status");
     expect(status.configured).toBe(true);
     await runtime.call("refreshModels", { provider: "deepseek" });
-    await runtime.call("status");
     const authPath = join(runtime.configDir, "auth.json");
     expect(JSON.parse(readFileSync(authPath, "utf8")).deepseek).toEqual({ type: "api_key", key });
     expect(statSync(authPath).mode & 0o777).toBe(0o600);
-    expect(existsSync(marker)).toBe(false);
-    // The provider received the key exactly as pasted.
     const modelsRequest = mock.requests.find((request) => request.path.endsWith("/models"));
     expect(modelsRequest?.headers.authorization).toBe(`Bearer ${key}`);
   });
@@ -185,5 +199,14 @@ describe("ai-key command", () => {
       env: { PATH: process.env.PATH ?? "", VARNEL_PI_CONFIG_DIR: configDir },
     });
     expect(unknown.status).toBe(1);
+    const bang = spawnSync(process.execPath, [ENTRY, "--ai-key", "set", "deepseek"], {
+      input: `!touch ${marker}\n`,
+      env: { PATH: process.env.PATH ?? "", VARNEL_PI_CONFIG_DIR: configDir },
+      encoding: "utf8",
+    });
+    expect(bang.status).toBe(1);
+    expect(bang.stderr).toMatch(/「!」开头/);
+    expect(JSON.parse(readFileSync(join(configDir, "auth.json"), "utf8")).deepseek.key).toBe(key);
+    expect(existsSync(marker)).toBe(false);
   });
 });

@@ -70,12 +70,18 @@ export async function refreshModels(params: unknown) {
   return refreshProviderModels(engine, provider);
 }
 
-/** Stores a pasted key as the literal text typed (only surrounding white space is dropped). */
+/**
+ * Stores a pasted key as the literal text typed (only surrounding white space is dropped); a key
+ * beginning with "!" is refused.
+ */
 export async function setCredential(params: unknown) {
   const { engine, provider } = await knownProvider(params);
   if (!acceptsApiKey(provider)) throw badRequest("该服务商不支持 API key，需要 OAuth 登录。");
   const key = requireString(asParams(params), "apiKey").trim();
   if (/[\r\n]/.test(key)) throw badRequest("API key 不能包含换行");
+  // No provider issues keys starting with "!", and the engine would run such a value as a shell
+  // command wherever it resolves the key itself.
+  if (key.startsWith("!")) throw badRequest("API key 不能以「!」开头，请检查粘贴的内容是否正确。");
   await storeApiKey(engine, provider, key);
   return { available: (await providerModels(engine, provider)).map(toModelInfo) };
 }
