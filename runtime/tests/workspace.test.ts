@@ -1,6 +1,14 @@
 // Projects and their files, files handed to a chat, tool switches, usage and AI review, over
 // the line protocol.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -178,6 +186,35 @@ describe("projects", () => {
     expect((await runtime.send("stageChatFiles", { paths: ["relative.txt"] })).error?.code).toBe(
       "bad_request",
     );
+  });
+
+  it.each([
+    ["directly", () => join(configDir, "auth.json")],
+    ["through '..'", () => `${configDir}/sessions/../auth.json`],
+    [
+      "through a link to the file",
+      () => {
+        const link = join(mkdtempSync(join(tmpdir(), "varnel-pick-")), "notes.txt");
+        symlinkSync(join(configDir, "auth.json"), link);
+        return link;
+      },
+    ],
+    [
+      "through a link to a parent folder",
+      () => {
+        const link = join(mkdtempSync(join(tmpdir(), "varnel-pick-")), "shared");
+        symlinkSync(join(configDir, ".."), link);
+        return join(link, "pi", "auth.json");
+      },
+    ],
+  ])("refuses to stage a file of the configuration folder reached %s", async (_, source) => {
+    const before = readdirSync(join(folder, "chat-files"));
+    const response = await runtime.send("stageChatFiles", { projectId, paths: [source()] });
+    expect(response.error).toMatchObject({
+      code: "bad_request",
+      message: expect.stringMatching(/运行时配置目录/),
+    });
+    expect(readdirSync(join(folder, "chat-files"))).toEqual(before);
   });
 
   it("opens the project folder with xdg-open, passing the folder as one argument", async () => {

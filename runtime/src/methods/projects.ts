@@ -1,14 +1,16 @@
 // Methods for projects, their files, and files handed to a chat.
 import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
-import { copyFile, mkdir, stat } from "node:fs/promises";
+import { constants, createWriteStream, existsSync } from "node:fs";
+import { type FileHandle, mkdir, open, realpath, stat } from "node:fs/promises";
 import { basename, extname, isAbsolute, join } from "node:path";
-import { confinedPath, OutsideFolderError, relativeName } from "../projects/confine";
+import { pipeline } from "node:stream/promises";
+import { confinedPath, isInside, OutsideFolderError, relativeName } from "../projects/confine";
 import { listFolder, previewFile } from "../projects/files";
 import {
   createProjectRecord,
   deleteProjectRecord,
   readProjects,
+  realConfigDir,
   requireProject,
   updateProjectRecord,
   withCounts,
@@ -107,6 +109,36 @@ export async function openProjectFolder(raw: unknown) {
 
 const MAX_STAGED_BYTES = 50 * 1024 * 1024;
 
+/** Where an open file really is: its descriptor's link on Linux, else the resolved path. */
+async function openedPath(handle: FileHandle, source: string): Promise<string> {
+  return realpath(`/proc/self/fd/${handle.fd}`).catch(() => realpath(source));
+}
+
+/**
+ * Copies one chosen file to `target` (which must not exist). The file is opened once and checked
+ * through that descriptor, so a link swapped after the check cannot redirect the copy; files in
+ * the configuration folder (keys, conversations) are refused however the path reaches them.
+ */
+async function copyChosenFile(source: string, target: string, configDir: string): Promise<void> {
+  if (!(await stat(source)).isFile()) throw badRequest(`不是文件：${source}`);
+  // Non-blocking, so a pipe put in the file's place cannot hang the open.
+  const handle = await open(source, constants.O_RDONLY | constants.O_NONBLOCK);
+  try {
+    if (isInside(configDir, await openedPath(handle, source))) {
+      throw badRequest(`不能添加运行时配置目录里的文件（其中保存着密钥与对话）：${source}`);
+    }
+    const info = await handle.stat();
+    if (!info.isFile()) throw badRequest(`不是文件：${source}`);
+    if (info.size > MAX_STAGED_BYTES) throw badRequest(`文件超过 50 MB：${basename(source)}`);
+    await pipeline(
+      handle.createReadStream({ autoClose: false, start: 0 }),
+      createWriteStream(target, { flags: "wx" }),
+    );
+  } finally {
+    await handle.close();
+  }
+}
+
 /** Copies files the user chose into the working folder's "chat-files" and answers their paths. */
 export async function stageChatFiles(raw: unknown) {
   const params = asParams(raw);
@@ -116,6 +148,7 @@ export async function stageChatFiles(raw: unknown) {
   if (paths.length > 20) throw badRequest("一次最多 20 个文件");
   if (projectId) await requireProject(projectId);
   const root = await workingFolder(projectId ?? null);
+  const configDir = await realConfigDir();
   return fileCall(async () => {
     const realRoot = await confinedPath(root, ".");
     const folder = await confinedPath(root, "chat-files");
@@ -123,9 +156,6 @@ export async function stageChatFiles(raw: unknown) {
     const files: Array<{ path: string; name: string }> = [];
     for (const source of paths) {
       if (!isAbsolute(source)) throw badRequest(`不是绝对路径：${source}`);
-      const info = await stat(source);
-      if (!info.isFile()) throw badRequest(`不是文件：${source}`);
-      if (info.size > MAX_STAGED_BYTES) throw badRequest(`文件超过 50 MB：${basename(source)}`);
       const name = basename(source);
       const extension = extname(name);
       const stem = name.slice(0, name.length - extension.length);
@@ -133,7 +163,7 @@ export async function stageChatFiles(raw: unknown) {
       for (let copy = 2; existsSync(target); copy += 1) {
         target = await confinedPath(root, join("chat-files", `${stem} (${copy})${extension}`));
       }
-      await copyFile(source, target);
+      await copyChosenFile(source, target, configDir);
       files.push({ path: relativeName(realRoot, target), name });
     }
     return { files };

@@ -51,6 +51,12 @@ export function checkName(name: string): string {
   return trimmed;
 }
 
+/** The real path of the runtime's configuration folder (keys, conversations, our state). */
+export async function realConfigDir(): Promise<string> {
+  const configDir = runtimePaths().configDir;
+  return realpath(configDir).catch(() => configDir);
+}
+
 /** Checks a chosen folder and answers its real path. */
 export async function checkFolder(dir: string, projects: ProjectRecord[], selfId?: string): Promise<string> {
   const trimmed = dir.trim();
@@ -62,7 +68,7 @@ export async function checkFolder(dir: string, projects: ProjectRecord[], selfId
   } catch {
     throw badRequest("项目文件夹不存在或不是文件夹");
   }
-  const configDir = await realpath(runtimePaths().configDir).catch(() => runtimePaths().configDir);
+  const configDir = await realConfigDir();
   if (isInside(configDir, real) || isInside(real, configDir)) {
     throw badRequest("不能选择运行时配置目录（或包含它的文件夹）作为项目文件夹");
   }
