@@ -214,6 +214,28 @@ describe("chat", () => {
     expect((await runtime.send("chat", params)).error?.code).toBe("bad_request");
   });
 
+  it("keeps a new conversation and its first message when the runtime is killed mid-reply", async () => {
+    mock.enqueue({ chunks: Array.from({ length: 50 }, () => ({ text: "慢慢说" })), delayMs: 200 });
+    await runtime.call("chat", { chatId: "chat-crash", message: "崩溃前的问题\n细节" });
+    await runtime.waitForEvent((event) => event.type === "chat/delta" && event.chatId === "chat-crash");
+    runtime.child.kill("SIGKILL");
+    await runtime.exited;
+    runtime = new RuntimeProcess(configDir);
+    const { conversations } = await runtime.call<{ conversations: Array<{ id: string; title: string }> }>(
+      "listConversations",
+    );
+    expect(conversations.find((entry) => entry.id === "chat-crash")?.title).toBe("崩溃前的问题");
+    const opened = await runtime.call<{ items: Array<Record<string, unknown>> }>("openConversation", {
+      id: "chat-crash",
+    });
+    expect(opened.items).toEqual([
+      expect.objectContaining({ kind: "message", role: "user", text: "崩溃前的问题\n细节" }),
+    ]);
+    mock.enqueue({ chunks: [{ text: "接着回答" }] });
+    const events = await chatUntilEnd("chat-crash", "还在吗？");
+    expect(events.at(-1)).toMatchObject({ type: "chat/completed", text: "接着回答" });
+  });
+
   it("reopens conversations after a restart, archives and deletes them", async () => {
     await runtime.stop();
     runtime = new RuntimeProcess(configDir);

@@ -84,6 +84,21 @@ function sumUsage(messages: AssistantMessage[]) {
   return { inputTokens, outputTokens, costTotal };
 }
 
+/**
+ * Stores the conversation with the user's new message before the model answers, so a runtime
+ * that dies mid-reply still lists the conversation and the message on its next start. The
+ * record itself is left as it was: the reply's run adds the message to it.
+ */
+export async function saveAcceptedMessage(record: ConversationRecord, message: string): Promise<void> {
+  const accepted: ConversationRecord = {
+    ...record,
+    messages: [...record.messages, { role: "user", content: message, timestamp: Date.now() }],
+    updatedAt: Date.now(),
+  };
+  const { title, preview } = titleAndPreview(accepted);
+  await writeConversation({ ...accepted, title, preview });
+}
+
 export async function runChat(job: ChatJob, entry: Running): Promise<void> {
   const { record, emit, engine, model } = job;
   const chatId = record.id;

@@ -8,7 +8,14 @@ import {
   writeConversation,
 } from "../chat/conversations";
 import { conversationStats, historyItems } from "../chat/history";
-import { cancelChat, isChatRunning, releaseChat, reserveChat, runChat } from "../chat/run-chat";
+import {
+  cancelChat,
+  isChatRunning,
+  releaseChat,
+  reserveChat,
+  runChat,
+  saveAcceptedMessage,
+} from "../chat/run-chat";
 import { requestKey } from "../pi/credentials";
 import { loadEngine } from "../pi/engine";
 import { defaultModel } from "../pi/models";
@@ -58,6 +65,7 @@ export async function chat(raw: unknown) {
       knowledge,
       emit: emitEvent,
     };
+    await saveAcceptedMessage(record, job.message);
     void runChat(job, entry);
     return { accepted: true };
   } catch (error) {
