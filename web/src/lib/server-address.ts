@@ -1,6 +1,6 @@
 // The question-bank server address: normalised once, stored in local storage, read per request.
 
-import { desktopBridge } from "./session/desktop-host";
+import { desktopBridge } from "./host-bridge";
 
 /** The build setting: the address a desktop client starts with. */
 export const DEFAULT_SERVER_URL: string = __VARNEL_DEFAULT_SERVER_URL__;

@@ -4,12 +4,12 @@ import { RouterProvider } from "@tanstack/react-router";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { TooltipProvider } from "@/components/ui/tooltip";
+import { desktopBridge } from "@/lib/host-bridge";
 import { createMediaClient, MediaProvider } from "@/lib/media";
 import { createBankQueryClient, createHttpQApi, QApiProvider } from "@/lib/qapi";
 import {
   browserTokenStore,
   createSessionService,
-  desktopBridge,
   desktopTokenStore,
   registerNavigator,
   SessionProvider,

@@ -13,6 +13,7 @@ import {
   stripSearchParams,
 } from "@tanstack/react-router";
 import { Toaster } from "sonner";
+import type { QApi } from "@/lib/qapi";
 import {
   DEFAULT_PAGE,
   DEFAULT_PAGE_SIZE,
@@ -20,8 +21,7 @@ import {
   type QuestionListSearch,
   readPaperListSearch,
   readQuestionListSearch,
-} from "@/bank/records";
-import type { QApi } from "@/lib/qapi";
+} from "@/lib/records";
 import type { SessionService, TokenStore } from "@/lib/session";
 import { Frame } from "./frame/frame";
 import { ErrorPage } from "./pages/error-page";

@@ -1,5 +1,5 @@
 // Subscription to the runtime's host events: its own events, its standard-error lines and its exit.
-import { runtimeBridge } from "./bridge";
+import { type HostBridge, requireDesktopBridge } from "../host-bridge";
 import { toAiRuntimeError } from "./errors";
 import type { RuntimeEventPayload } from "./types";
 
@@ -33,9 +33,9 @@ export async function subscribeRuntimeEvents(handlers: RuntimeEventHandlers): Pr
     [RUNTIME_EXIT, (payload) => handlers.onExit?.(member(payload, "reason"))],
   ];
 
-  let bridge: ReturnType<typeof runtimeBridge>;
+  let bridge: HostBridge;
   try {
-    bridge = runtimeBridge();
+    bridge = requireDesktopBridge();
   } catch (error) {
     throw toAiRuntimeError(error);
   }

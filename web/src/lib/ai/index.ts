@@ -1,4 +1,4 @@
-export * from "./bridge";
+export { hasDesktopHost, MISSING_BRIDGE_MESSAGE } from "../host-bridge";
 export * from "./errors";
 export * from "./events";
 export * from "./runtime";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { hasDesktopHost } from "./bridge";
+import { hasDesktopHost } from "../host-bridge";
 import { AiRuntimeError, aiErrorMessage, toAiRuntimeError } from "./errors";
 import { subscribeRuntimeEvents } from "./events";
 import * as runtime from "./runtime";

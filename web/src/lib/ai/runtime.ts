@@ -1,5 +1,5 @@
 // One operation per AI runtime method, each sent through the host command `ai_request`.
-import { runtimeBridge } from "./bridge";
+import { requireDesktopBridge } from "../host-bridge";
 import { toAiRuntimeError } from "./errors";
 import type {
   Capability,
@@ -8,37 +8,54 @@ import type {
   DataFolderKind,
   HostStatus,
   KnowledgeAccess,
+  ModelInfo,
+  Project,
+  ProjectFileListing,
+  ProjectFilePreview,
+  ProjectListing,
   ProposalReviewResult,
+  ProviderList,
   ReviewItem,
+  RuntimeMethod,
+  RuntimeParams,
+  RuntimeResult,
   RuntimeStatus,
   SkillRunInput,
   StagedFiles,
   ToolInfo,
+  UsageSummary,
 } from "./types";
 
 /** Invokes one host command; every rejection becomes an AiRuntimeError. */
 export async function invokeHost(command: string, args?: Record<string, unknown>): Promise<unknown> {
   try {
-    return await runtimeBridge().invoke(command, args ?? {});
+    return await requireDesktopBridge().invoke(command, args ?? {});
   } catch (error) {
     throw toAiRuntimeError(error);
   }
 }
 
 /** Calls one runtime method; a method without parameters sends `params` null. */
-export function callRuntime<T = unknown>(
-  method: string,
-  params?: Record<string, unknown> | null,
-): Promise<T> {
-  return invokeHost("ai_request", { method, params: params ?? null }) as Promise<T>;
+export function callRuntime<M extends RuntimeMethod>(
+  method: M,
+  params: RuntimeParams<M>,
+): Promise<RuntimeResult<M>> {
+  return invokeHost("ai_request", { method, params: params ?? null }) as Promise<RuntimeResult<M>>;
 }
 
-async function field<T>(method: string, params: Record<string, unknown> | null, key: string): Promise<T> {
-  const result = await callRuntime<Record<string, unknown> | null>(method, params);
-  return (result as Record<string, unknown> | null)?.[key] as T;
+/** One member of a method's result; a result that is not a record gives undefined. */
+async function field<M extends RuntimeMethod, K extends keyof RuntimeResult<M>>(
+  method: M,
+  params: RuntimeParams<M>,
+  key: K,
+): Promise<RuntimeResult<M>[K]> {
+  const result: unknown = await callRuntime(method, params);
+  return (
+    typeof result === "object" && result !== null ? (result as RuntimeResult<M>)[key] : undefined
+  ) as RuntimeResult<M>[K];
 }
 
-async function ignored(method: string, params: Record<string, unknown> | null): Promise<void> {
+async function ignored<M extends RuntimeMethod>(method: M, params: RuntimeParams<M>): Promise<void> {
   await callRuntime(method, params);
 }
 
@@ -55,7 +72,7 @@ export function restartRuntime(): Promise<HostStatus> {
 
 // Status and skills.
 export function status(): Promise<RuntimeStatus> {
-  return callRuntime<RuntimeStatus>("status", null);
+  return callRuntime("status", null);
 }
 export function listCapabilities(): Promise<Capability[]> {
   return field("listCapabilities", null, "capabilities");
@@ -78,7 +95,7 @@ export function chat(params: {
   projectId?: string;
   knowledge?: KnowledgeAccess;
 }): Promise<void> {
-  const sent: Record<string, unknown> = { chatId: params.chatId, message: params.message };
+  const sent: RuntimeParams<"chat"> = { chatId: params.chatId, message: params.message };
   if (params.projectId !== undefined) sent.projectId = params.projectId;
   if (params.knowledge !== undefined) sent.knowledge = params.knowledge;
   return ignored("chat", sent);
@@ -88,26 +105,26 @@ export function chatCancel(chatId: string): Promise<boolean> {
 }
 
 // Providers, models and credentials.
-export function listProviders<T = unknown>(): Promise<T> {
-  return callRuntime<T>("listProviders", null);
+export function listProviders(): Promise<ProviderList> {
+  return callRuntime("listProviders", null);
 }
-export function listModels<T = unknown>(provider: string): Promise<T> {
+export function listModels(provider: string): Promise<ModelInfo[]> {
   return field("listModels", { provider }, "models");
 }
-export function refreshModels<T = unknown>(provider: string): Promise<T> {
-  return callRuntime<T>("refreshModels", { provider });
+export function refreshModels(provider: string): Promise<RuntimeResult<"refreshModels">> {
+  return callRuntime("refreshModels", { provider });
 }
-export function setCredential<T = unknown>(record: Record<string, unknown>): Promise<T> {
+export function setCredential(record: RuntimeParams<"setCredential">): Promise<ModelInfo[]> {
   return field("setCredential", record, "available");
 }
-export function clearCredential<T = unknown>(provider: string): Promise<T> {
+export function clearCredential(provider: string): Promise<boolean> {
   return field("clearCredential", { provider }, "cleared");
 }
-export function setDefaultModel(record: Record<string, unknown>): Promise<void> {
+export function setDefaultModel(record: RuntimeParams<"setDefaultModel">): Promise<void> {
   return ignored("setDefaultModel", record);
 }
-export function usageSummary<T = unknown>(): Promise<T> {
-  return callRuntime<T>("usageSummary", null);
+export function usageSummary(): Promise<UsageSummary> {
+  return callRuntime("usageSummary", null);
 }
 
 // Tools.
@@ -119,35 +136,35 @@ export function setToolEnabled(name: string, enabled: boolean): Promise<void> {
 }
 
 // Projects and their files.
-export function listProjects<T = unknown>(): Promise<T> {
-  return callRuntime<T>("listProjects", null);
+export function listProjects(): Promise<ProjectListing> {
+  return callRuntime("listProjects", null);
 }
-export function createProject<T = unknown>(record: Record<string, unknown>): Promise<T> {
+export function createProject(record: RuntimeParams<"createProject">): Promise<Project> {
   return field("createProject", record, "project");
 }
-export function updateProject<T = unknown>(record: Record<string, unknown>): Promise<T> {
+export function updateProject(record: RuntimeParams<"updateProject">): Promise<Project> {
   return field("updateProject", record, "project");
 }
-export function deleteProject<T = unknown>(id: string): Promise<T> {
-  return callRuntime<T>("deleteProject", { id });
+export function deleteProject(id: string): Promise<RuntimeResult<"deleteProject">> {
+  return callRuntime("deleteProject", { id });
 }
-export function setProjectArchived<T = unknown>(id: string, archived: boolean): Promise<T> {
+export function setProjectArchived(id: string, archived: boolean): Promise<Project> {
   return field("setProjectArchived", { id, archived }, "project");
 }
 /** The root folder (empty path) sends `projectId` alone. */
-export function listProjectFiles<T = unknown>(projectId: string, path = ""): Promise<T> {
-  return callRuntime<T>("listProjectFiles", path === "" ? { projectId } : { projectId, path });
+export function listProjectFiles(projectId: string, path = ""): Promise<ProjectFileListing> {
+  return callRuntime("listProjectFiles", path === "" ? { projectId } : { projectId, path });
 }
-export function previewProjectFile<T = unknown>(projectId: string, path: string): Promise<T> {
-  return callRuntime<T>("previewProjectFile", { projectId, path });
+export function previewProjectFile(projectId: string, path: string): Promise<ProjectFilePreview> {
+  return callRuntime("previewProjectFile", { projectId, path });
 }
-export function openProjectFolder<T = unknown>(projectId: string): Promise<T> {
-  return callRuntime<T>("openProjectFolder", { projectId });
+export function openProjectFolder(projectId: string): Promise<RuntimeResult<"openProjectFolder">> {
+  return callRuntime("openProjectFolder", { projectId });
 }
 export function stageChatFiles(params: { projectId?: string; paths: string[] }): Promise<StagedFiles> {
-  const sent: Record<string, unknown> = { paths: params.paths };
+  const sent: RuntimeParams<"stageChatFiles"> = { paths: params.paths };
   if (params.projectId !== undefined) sent.projectId = params.projectId;
-  return callRuntime<StagedFiles>("stageChatFiles", sent);
+  return callRuntime("stageChatFiles", sent);
 }
 
 // Conversations.
@@ -155,7 +172,7 @@ export function listConversations(): Promise<ConversationSummary[]> {
   return field("listConversations", null, "conversations");
 }
 export function openConversation(id: string): Promise<ConversationHistory> {
-  return callRuntime<ConversationHistory>("openConversation", { id });
+  return callRuntime("openConversation", { id });
 }
 export function deleteConversation(id: string): Promise<boolean> {
   return field("deleteConversation", { id }, "deleted");
@@ -166,5 +183,5 @@ export function setConversationArchived(id: string, archived: boolean): Promise<
 
 // Review.
 export function reviewProposals(proposals: ReviewItem[]): Promise<ProposalReviewResult> {
-  return callRuntime<ProposalReviewResult>("reviewProposals", { proposals });
+  return callRuntime("reviewProposals", { proposals });
 }

@@ -1,6 +1,6 @@
 // The cached bank reads as hooks, each over the injected QApi.
 import { useQuery } from "@tanstack/react-query";
-import type { QuestionListSearch } from "@/bank/records";
+import type { QuestionListSearch } from "@/lib/records";
 import { useQApi } from "./provider";
 import { bankQueries } from "./query-keys";
 

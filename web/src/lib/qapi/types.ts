@@ -14,7 +14,7 @@ import type {
   TagKind,
   TagsRewritten,
   TagUsage,
-} from "@/bank/records";
+} from "@/lib/records";
 
 export type IdArgs = { id: string };
 export type CreateCategoryArgs = {

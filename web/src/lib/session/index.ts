@@ -1,5 +1,4 @@
 export { type AuthErrorKind, AuthRequestError } from "./auth-request";
-export { desktopBridge, type HostBridge } from "./desktop-host";
 export { appNavigator, type Navigator, registerNavigator } from "./navigator";
 export { SessionProvider, useSessionService, useSessionState } from "./session-context";
 export {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { HostBridge } from "./desktop-host";
+import type { HostBridge } from "../host-bridge";
 import { browserTokenStore, desktopTokenStore, SESSION_TOKEN_KEY } from "./token-store";
 
 function fakeCredentialHost(initial: string | null, persistent = true) {

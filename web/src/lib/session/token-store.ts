@@ -1,7 +1,7 @@
 // Where the session token lives: the host's credential store in desktop mode, the tab's session
 // storage in browser mode. A token that an earlier installation left in local storage moves
 // there at start and leaves local storage.
-import type { HostBridge } from "./desktop-host";
+import type { HostBridge } from "../host-bridge";
 
 export const SESSION_TOKEN_KEY = "varnel.desktop.sessionToken";
 

@@ -1,5 +1,5 @@
 // The update check as the interface runs it, and opening a download address through the host.
-import { desktopBridge } from "@/lib/session";
+import { desktopBridge } from "@/lib/host-bridge";
 import { BUILD_INFO } from "../build-info";
 import { checkForUpdate, type UpdateFound } from "./update-check";
 

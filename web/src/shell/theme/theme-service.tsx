@@ -1,7 +1,7 @@
 // The theme service shared by the whole interface, and the follower that keeps the window's own
 // appearance (desktop mode) in step with the resolved theme.
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useState } from "react";
-import { desktopBridge } from "@/lib/session";
+import { desktopBridge } from "@/lib/host-bridge";
 import {
   applyTheme,
   nextThemeMode,

@@ -1,17 +1,27 @@
 // The bank contract: the rule every write body obeys, as schemas, and their issues as plain records.
+import type * as wire from "@varnel/protocol";
 import { z } from "zod";
 import zhCNLocale from "zod/v4/locales/zh-CN.js";
 import { isJSONContent, type JSONContent } from "./content";
-import { DIFFICULTIES, QUESTION_STATUSES, QUESTION_TYPES, TAG_KINDS } from "./enums";
+import {
+  DIFFICULTIES,
+  type Difficulty,
+  QUESTION_STATUSES,
+  QUESTION_TYPES,
+  type QuestionStatus,
+  type QuestionType,
+  TAG_KINDS,
+  type TagKind,
+} from "./enums";
 
 export const INVALID_CONTENT_MESSAGE = "非法 JSONContent";
 
 export const jsonContentSchema = z.custom<JSONContent>(isJSONContent, { error: INVALID_CONTENT_MESSAGE });
 
-const questionTypeSchema = z.enum(QUESTION_TYPES as [string, ...string[]]);
-const difficultySchema = z.enum(DIFFICULTIES as [string, ...string[]]);
-const questionStatusSchema = z.enum(QUESTION_STATUSES as [string, ...string[]]);
-const tagKindSchema = z.enum(TAG_KINDS as [string, ...string[]]);
+const questionTypeSchema = z.enum(QUESTION_TYPES as [QuestionType, ...QuestionType[]]);
+const difficultySchema = z.enum(DIFFICULTIES as [Difficulty, ...Difficulty[]]);
+const questionStatusSchema = z.enum(QUESTION_STATUSES as [QuestionStatus, ...QuestionStatus[]]);
+const tagKindSchema = z.enum(TAG_KINDS as [TagKind, ...TagKind[]]);
 
 export const questionOptionWriteSchema = z.object({
   label: z.string(),
@@ -138,11 +148,27 @@ export const importPaperRequestSchema = z.object({
   sections: z.array(z.object({ title: z.string(), questions: z.array(importQuestionSchema) })),
 });
 
-/** What a `QuestionWrite` sent on create holds once its defaults are applied. */
-export type QuestionWrite = z.output<typeof questionCreateSchema>;
+/** The whole question as createQuestion and updateQuestion take it. */
+export type QuestionWrite = wire.QuestionWrite;
 /** What a caller may hand to createQuestion (`isAnswer` may be left out). */
 export type QuestionWriteInput = z.input<typeof questionCreateSchema>;
 export type QuestionUpdateInput = z.input<typeof questionUpdateSchema>;
+
+/** True when every protocol record `T` passes the schema's input type and its output is such a record. */
+type Describes<S extends z.ZodType, T> = [T] extends [z.input<S>]
+  ? [z.output<S>] extends [T]
+    ? true
+    : false
+  : false;
+
+// Compile-time only: a schema that drifts from the protocol's record stops the build here.
+const schemasDescribeTheProtocol: [
+  Describes<typeof questionCreateSchema, wire.QuestionWrite>,
+  Describes<typeof questionUpdateSchema, wire.QuestionWrite & { id: string }>,
+  Describes<typeof questionListRequestSchema, wire.QuestionListRequest>,
+  Describes<typeof importPaperRequestSchema, wire.ImportPaperRequest>,
+] = [true, true, true, true];
+void schemasDescribeTheProtocol;
 
 export type ContractIssue = { message: string; path: string };
 

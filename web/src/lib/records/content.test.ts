@@ -27,6 +27,15 @@ describe("contentToPlainText", () => {
       "求 值",
     ],
     ["a hard break", doc(paragraph(text("上"), { type: "hardBreak" }, text("下"))), "上 下"],
+    [
+      "a hard break in a container that joins without spaces",
+      { type: "tableCell", content: [text("上"), { type: "hardBreak" }, text("下")] },
+      "上 下",
+    ],
+    ["a formula that carries text", doc({ type: "math", text: "x^2", attrs: { latex: "x^2" } }), ""],
+    ["an image with a caption child", doc({ type: "image", content: [text("图一")] }), ""],
+    ["a nested string", doc(paragraph(text("甲")), "乙" as unknown as JSONContent), "甲 乙"],
+    ["a number", 3, ""],
     ["runs of white space", doc(paragraph(text(" a \n\t b "))), "a b"],
     [
       "a nested list",

@@ -1,11 +1,16 @@
-// The records the client exchanges with the server about the question bank. Ids are the server's.
+// The records the client and the assistant's tools exchange with the bank server. Ids are the server's.
 import type { JSONContent } from "./content";
-import { emptyDocument } from "./content";
-import type { Difficulty, PaperStatus, QuestionStatus, QuestionType, TagKind } from "./enums";
+
+export type QuestionType =
+  "single_choice" | "multiple_choice" | "composite" | "short_answer" | "fill_in_the_blank";
+export type Difficulty = "easy" | "medium" | "hard";
+export type QuestionStatus = "active" | "draft" | "archived";
+export type PaperStatus = "published" | "draft";
+export type TagKind = "knowledge" | "source" | "year" | "exam";
 
 export type QuestionOption = {
   label: string;
-  /** May be null or absent in stored data; read it through `optionValue`. */
+  /** May be null or absent in stored data; readers substitute the empty document. */
   value?: JSONContent | null;
   isAnswer?: boolean;
 };
@@ -13,8 +18,8 @@ export type QuestionOption = {
 export type QuestionTag = { kind: TagKind; value: string };
 
 /**
- * A composite question's part. Its explanation travels as `analysis` on every path the client writes
- * (editor, import, assistant); a server may also answer it as `content`, so read it with `subQuestionAnalysis`.
+ * A composite question's part. Its explanation is written as `analysis`; the server answers it under
+ * both `analysis` and `content`, and older records may hold only `content`.
  */
 export type SubQuestion = {
   id: string;
@@ -54,8 +59,6 @@ export type Category = {
   sortOrder: number;
   updatedAt: string;
 };
-
-export type CategoryTreeRow = { id: string; name: string; parentId: string | null; depth: number };
 
 export type Paper = {
   id: string;
@@ -104,6 +107,23 @@ export type QuestionListRequest = {
   sort?: ListSort;
 };
 
+export type QuestionOptionWrite = { label: string; value: JSONContent; isAnswer: boolean };
+
+/** The body of createQuestion (`id` ignored) and updateQuestion (`id` required): the whole question. */
+export type QuestionWrite = {
+  id?: string;
+  type: QuestionType;
+  title: JSONContent;
+  answer: JSONContent | null;
+  analysis: JSONContent | null;
+  categoryId?: string | null;
+  difficulty?: Difficulty;
+  options?: QuestionOptionWrite[] | null;
+  tags?: QuestionTag[];
+  status?: QuestionStatus;
+  subQuestions?: QuestionWrite[];
+};
+
 export type ImportQuestion = {
   type: QuestionType;
   title: JSONContent;
@@ -121,33 +141,3 @@ export type ImportPaperRequest = {
 export type CreatedRecord = { id: string };
 export type ImportedPaper = { paperId: string };
 export type TagsRewritten = { updated: number };
-
-// Readers: missing optional keys never fail.
-export function optionsOf(question: { options?: QuestionOption[] | null }): QuestionOption[] {
-  return Array.isArray(question.options) ? question.options : [];
-}
-export function optionValue(option: QuestionOption): JSONContent {
-  return option.value ?? emptyDocument();
-}
-export function optionIsAnswer(option: QuestionOption): boolean {
-  return option.isAnswer === true;
-}
-export function subQuestionAnalysis(sub: Pick<SubQuestion, "analysis" | "content">): JSONContent | null {
-  return sub.analysis ?? sub.content ?? null;
-}
-export function tagsOf(question: { tags?: QuestionTag[] | null }): QuestionTag[] {
-  return Array.isArray(question.tags) ? question.tags : [];
-}
-export function itemScore(item: { score?: number | null }): number {
-  return typeof item.score === "number" ? item.score : 0;
-}
-/** The paper's stated total, else the sum of its item scores. */
-export function paperScoreSum(paper: PaperDetail): number {
-  return paper.sections.reduce(
-    (sum, section) => sum + section.items.reduce((s, i) => s + itemScore(i), 0),
-    0,
-  );
-}
-export function pageCount(total: number, pageSize: number): number {
-  return pageSize > 0 ? Math.ceil(total / pageSize) : 0;
-}

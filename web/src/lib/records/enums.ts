@@ -1,15 +1,18 @@
 // The bank's enumerations with their Chinese labels, in the order every choice list shows them.
+// The wire values are the protocol's; each label table is keyed by them, so a value added there
+// fails to compile here until it has a label.
+import type * as wire from "@varnel/protocol";
 
 export type Choice<T extends string> = { label: string; value: T };
 
+export type QuestionType = wire.QuestionType;
 export const QuestionType = {
   SingleChoice: "single_choice",
   MultipleChoice: "multiple_choice",
   Composite: "composite",
   ShortAnswer: "short_answer",
   FillInTheBlank: "fill_in_the_blank",
-} as const;
-export type QuestionType = (typeof QuestionType)[keyof typeof QuestionType];
+} as const satisfies Record<string, QuestionType>;
 
 export const QUESTION_TYPE_LABELS: Record<QuestionType, string> = {
   single_choice: "单选题",
@@ -20,8 +23,11 @@ export const QUESTION_TYPE_LABELS: Record<QuestionType, string> = {
 };
 export const QUESTION_TYPES: readonly QuestionType[] = Object.values(QuestionType);
 
-export const Difficulty = { Easy: "easy", Medium: "medium", Hard: "hard" } as const;
-export type Difficulty = (typeof Difficulty)[keyof typeof Difficulty];
+export type Difficulty = wire.Difficulty;
+export const Difficulty = { Easy: "easy", Medium: "medium", Hard: "hard" } as const satisfies Record<
+  string,
+  Difficulty
+>;
 
 export const DIFFICULTY_LABELS: Record<Difficulty, string> = { easy: "简单", medium: "中等", hard: "困难" };
 export type BadgeColour = "green" | "yellow" | "red";
@@ -32,8 +38,12 @@ export const DIFFICULTY_BADGES: Record<Difficulty, BadgeColour> = {
 };
 export const DIFFICULTIES: readonly Difficulty[] = Object.values(Difficulty);
 
-export const QuestionStatus = { Active: "active", Draft: "draft", Archived: "archived" } as const;
-export type QuestionStatus = (typeof QuestionStatus)[keyof typeof QuestionStatus];
+export type QuestionStatus = wire.QuestionStatus;
+export const QuestionStatus = {
+  Active: "active",
+  Draft: "draft",
+  Archived: "archived",
+} as const satisfies Record<string, QuestionStatus>;
 export const QUESTION_STATUS_LABELS: Record<QuestionStatus, string> = {
   active: "启用",
   draft: "草稿",
@@ -41,13 +51,21 @@ export const QUESTION_STATUS_LABELS: Record<QuestionStatus, string> = {
 };
 export const QUESTION_STATUSES: readonly QuestionStatus[] = Object.values(QuestionStatus);
 
-export const PaperStatus = { Published: "published", Draft: "draft" } as const;
-export type PaperStatus = (typeof PaperStatus)[keyof typeof PaperStatus];
+export type PaperStatus = wire.PaperStatus;
+export const PaperStatus = { Published: "published", Draft: "draft" } as const satisfies Record<
+  string,
+  PaperStatus
+>;
 export const PAPER_STATUS_LABELS: Record<PaperStatus, string> = { published: "已发布", draft: "草稿" };
 export const PAPER_STATUSES: readonly PaperStatus[] = Object.values(PaperStatus);
 
-export const TagKind = { Knowledge: "knowledge", Source: "source", Year: "year", Exam: "exam" } as const;
-export type TagKind = (typeof TagKind)[keyof typeof TagKind];
+export type TagKind = wire.TagKind;
+export const TagKind = {
+  Knowledge: "knowledge",
+  Source: "source",
+  Year: "year",
+  Exam: "exam",
+} as const satisfies Record<string, TagKind>;
 export const TAG_KIND_LABELS: Record<TagKind, string> = {
   knowledge: "知识点",
   source: "来源",

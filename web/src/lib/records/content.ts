@@ -1,16 +1,9 @@
 // The rich-content document in which question stems, answers, explanations and option texts are stored,
-// and its conversions to and from plain text.
+// and its conversions to and from plain text. The document type and its one-line text come from the
+// protocol package, which the AI runtime shares.
+import type { JSONContent } from "@varnel/protocol";
 
-export type JSONMark = { type: string; attrs?: Record<string, unknown> };
-
-export type JSONContent = {
-  type?: string;
-  attrs?: Record<string, unknown>;
-  content?: JSONContent[];
-  text?: string;
-  marks?: JSONMark[];
-  [key: string]: unknown;
-};
+export { contentToPlainText, type JSONContent, type JSONMark } from "@varnel/protocol";
 
 /** The empty document: a new question's stem. */
 export function emptyDocument(): JSONContent {
@@ -56,40 +49,4 @@ export function textToContentDocument(text: string): JSONContent | null {
     type: "doc",
     content: lines.map((line) => ({ type: "paragraph", content: [{ type: "text", text: line }] })),
   };
-}
-
-const SPACED_CONTAINERS = new Set([
-  "doc",
-  "paragraph",
-  "heading",
-  "listItem",
-  "bulletList",
-  "orderedList",
-  "blockquote",
-  "codeBlock",
-]);
-
-function collapse(text: string): string {
-  return text.trim().replace(/\s+/g, " ");
-}
-
-function nodeToPlainText(node: unknown): string {
-  if (typeof node === "string") return node;
-  if (!isRecord(node)) return "";
-  const type = node.type;
-  if (type === "math" || type === "mathInline" || type === "image") return "";
-  if (type === "hardBreak") return " ";
-  let text = typeof node.text === "string" ? node.text : "";
-  if (Array.isArray(node.content) && node.content.length > 0) {
-    const separator = typeof type === "string" && SPACED_CONTAINERS.has(type) ? " " : "";
-    text += node.content.map(nodeToPlainText).join(separator);
-  }
-  return collapse(text);
-}
-
-/** A single line of text for list cells, previews and the Word export. */
-export function contentToPlainText(value: unknown): string {
-  if (value === null || value === undefined || value === "") return "";
-  if (typeof value === "string") return value;
-  return nodeToPlainText(value);
 }
