@@ -145,6 +145,32 @@ describe("providers and keys", () => {
     await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
   });
 
+  it("borrows nothing from a known model for an id only the provider lists, and lists what it answered", async () => {
+    const saved = mock.models;
+    mock.models = ["deepseek-v4-flash", "deepseek-next", "deepseek-next"];
+    const refreshed = await runtime.call<{ models: unknown[] }>("refreshModels", { provider: "deepseek" });
+    mock.models = saved;
+    const listed = await runtime.call<{ models: unknown[] }>("listModels", { provider: "deepseek" });
+    expect(refreshed.models).toEqual(listed.models);
+    expect(listed.models).toContainEqual({ id: "deepseek-next", name: "deepseek-next", reasoning: false });
+    expect(listed.models).toContainEqual(
+      expect.objectContaining({ id: "deepseek-v4-flash", reasoning: true, contextWindow: 1_000_000 }),
+    );
+  });
+
+  it.each([
+    ["deepseek-v4-flash", true],
+    ["deepseek-next", false],
+  ])("sends reasoning options and an output limit to %s only when known: %s", async (model, known) => {
+    await runtime.call("setDefaultModel", { provider: "deepseek", model });
+    await runtime.chatUntilEnd(`chat-${model}`, "你好");
+    const body = mock.chatRequests().at(-1)?.body ?? {};
+    expect(body.model).toBe(model);
+    expect("thinking" in body || "reasoning_effort" in body).toBe(known);
+    expect("max_tokens" in body || "max_completion_tokens" in body).toBe(known);
+    await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+  });
+
   it("answers the cached catalogue with an error when the provider's list fails", async () => {
     const saved = mock.models;
     mock.models = [];

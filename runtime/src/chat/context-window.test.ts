@@ -1,6 +1,6 @@
 import type { AgentMessage } from "@mariozechner/pi-agent-core";
 import { describe, expect, it } from "vitest";
-import { estimateTextTokens, fitToBudget } from "./context-window";
+import { estimateTextTokens, fitToBudget, historyBudget } from "./context-window";
 
 const user = (text: string) => ({ role: "user", content: text, timestamp: 0 }) as AgentMessage;
 const reply = (text: string) =>
@@ -24,5 +24,14 @@ describe("fitting history into the context window", () => {
     const fitted = fitToBudget(turns, 300);
     expect(fitted[0]).toBe(turns[2]);
     expect(fitToBudget(turns, 1)).toEqual([turns[4]]);
+  });
+
+  it.each([
+    [1_000_000, 384_000, 500_000],
+    [128_000, 8_192, 87_808],
+    [0, 0, 24_000],
+    [4_000, 1_000, 2_000],
+  ])("budgets %i tokens of window with %i for the reply as %i for history", (window, reply, budget) => {
+    expect(historyBudget(window, reply)).toBe(budget);
   });
 });

@@ -30,6 +30,11 @@ export function fitToBudget(messages: AgentMessage[], budget: number): AgentMess
   return cut === 0 ? messages : messages.slice(cut);
 }
 
+/** Assumed for a model whose window is unknown (0): small enough for most models in use. */
+const UNKNOWN_WINDOW = 32_000;
+
 /** Budget for history: three quarters of the window, less room for the reply. */
-export const historyBudget = (contextWindow: number, maxTokens: number): number =>
-  Math.max(2000, Math.floor(contextWindow * 0.75) - Math.min(maxTokens, Math.floor(contextWindow / 4)));
+export function historyBudget(contextWindow: number, maxTokens: number): number {
+  const window = contextWindow > 0 ? contextWindow : UNKNOWN_WINDOW;
+  return Math.max(2000, Math.floor(window * 0.75) - Math.min(maxTokens, Math.floor(window / 4)));
+}

@@ -26,6 +26,29 @@ async function fetchedCatalogue(): Promise<FetchedCatalogue> {
   return (await readJsonFile<FetchedCatalogue>(cataloguePath())) ?? {};
 }
 
+/**
+ * A model the provider lists but the engine does not know. Only how to reach the provider is
+ * taken from a known model of the same provider; price, context window, output limit and
+ * reasoning stay unknown (zero, false) rather than borrowed from a different model, so no
+ * reasoning options or output limit are sent for it.
+ */
+function unlistedModel(template: AnyModel, id: string): AnyModel {
+  return {
+    id,
+    name: id,
+    api: template.api,
+    provider: template.provider,
+    baseUrl: template.baseUrl,
+    ...(template.headers ? { headers: template.headers } : {}),
+    ...(template.compat ? { compat: template.compat } : {}),
+    reasoning: false,
+    input: ["text"],
+    cost: { input: 0, output: 0, cacheRead: 0, cacheWrite: 0 },
+    contextWindow: 0,
+    maxTokens: 0,
+  };
+}
+
 /** Every model of a provider: the registry's, then ids from the provider's own list. */
 export async function providerModels(engine: Engine, provider: string): Promise<AnyModel[]> {
   const known = engine.registry.getAll().filter((model) => model.provider === provider);
@@ -33,8 +56,8 @@ export async function providerModels(engine: Engine, provider: string): Promise<
   const fetched = (await fetchedCatalogue())[provider]?.ids ?? [];
   if (!template) return known;
   const extra = fetched
-    .filter((id) => !known.some((model) => model.id === id))
-    .map((id): AnyModel => ({ ...template, id, name: id }));
+    .filter((id, index) => fetched.indexOf(id) === index && !known.some((model) => model.id === id))
+    .map((id) => unlistedModel(template, id));
   return [...known, ...extra];
 }
 
@@ -46,11 +69,12 @@ export function providerIds(engine: Engine): string[] {
 
 export const acceptsApiKey = (provider: string): boolean => !OAUTH_ONLY.has(provider);
 
+/** What the interface shows of a model; an unknown context window is left out. */
 export const toModelInfo = (model: AnyModel): ModelInfo => ({
   id: model.id,
   name: model.name,
   reasoning: model.reasoning,
-  contextWindow: model.contextWindow,
+  ...(model.contextWindow > 0 ? { contextWindow: model.contextWindow } : {}),
 });
 
 type PiSettings = { defaultProvider?: string; defaultModel?: string } & Record<string, unknown>;
@@ -131,8 +155,8 @@ export async function refreshProviderModels(
     const catalogue = await fetchedCatalogue();
     catalogue[provider] = { fetchedAt: Date.now(), ids };
     await writeJsonFile(cataloguePath(), catalogue);
-    const all = await providerModels(engine, provider);
-    return { models: all.filter((model) => ids.includes(model.id)).map(toModelInfo) };
+    // The same list listModels answers from now on.
+    return { models: await cached() };
   } catch (error) {
     return { models: await cached(), error: (error as Error).message };
   }
