@@ -3,4 +3,5 @@ export * from "./content";
 export * from "./contract";
 export * from "./enums";
 export * from "./list-search";
+export * from "./question-write";
 export * from "./records";
