@@ -1,33 +1,7 @@
 // The sidebar's navigation groups, which entry is current for a path, and the breadcrumbs.
-import type { LucideIcon } from "lucide-react";
+import type { NavEntry, NavGroup } from "@/lib/frame-parts";
 
-export type NavEntry = {
-  title: string;
-  to: string;
-  icon?: LucideIcon;
-  /** A second line under the title. */
-  subtitle?: string;
-  /** Paths below these addresses do not make the entry current. */
-  excludes?: readonly string[];
-  /** Extra rule: the entry is also current when this answers true (e.g. a project's chats). */
-  alsoCurrent?: (path: string) => boolean;
-  children?: readonly NavEntry[];
-  /** A menu of actions on the entry (e.g. archiving a conversation). */
-  actions?: readonly NavEntryAction[];
-};
-
-export type NavEntryAction = { label: string; onSelect: () => void };
-
-export type NavGroup = {
-  id: string;
-  label: string;
-  collapsible: boolean;
-  /** Hidden while the sidebar is collapsed to icons. */
-  hiddenWhenCollapsed?: boolean;
-  /** While collapsed to icons: an icon that lists these rows in a pop-over (the conversation history). */
-  collapsedList?: { label: string; emptyText: string; icon: LucideIcon; rows: readonly NavEntry[] };
-  entries: readonly NavEntry[];
-};
+export type { NavEntry, NavEntryAction, NavGroup } from "@/lib/frame-parts";
 
 /** The part of an address before "?" (links may carry a query string). */
 export function routeOf(address: string): string {

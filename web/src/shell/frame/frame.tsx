@@ -4,8 +4,8 @@ import { useEffect, useSyncExternalStore } from "react";
 import { cn } from "@/components/ui/cn";
 import { useSessionState } from "@/lib/session";
 import type { NavGroup } from "../navigation";
-import { runPathHooks } from "./frame-extensions";
-import { navGroupSources } from "./nav-groups";
+import { PATH_HOOKS, runPathHooks } from "./frame-parts";
+import { NAV_GROUP_SOURCES } from "./nav-groups";
 import { FrameNotices } from "./notices";
 import { Sidebar } from "./sidebar";
 import { useSidebarState } from "./sidebar-state";
@@ -13,8 +13,8 @@ import { TopBar } from "./top-bar";
 
 function useNavGroups(): NavGroup[] {
   return (
-    navGroupSources()
-      // biome-ignore lint/correctness/useHookAtTopLevel: the sources are fixed once the modules have loaded, so the hooks always run in the same order
+    NAV_GROUP_SOURCES
+      // biome-ignore lint/correctness/useHookAtTopLevel: the list is a constant, so the hooks always run in the same order
       .map((source) => source.useGroup())
       .filter((group): group is NavGroup => group !== null)
   );
@@ -37,7 +37,7 @@ export function Frame() {
     if (status === "unauthenticated") void navigate({ to: "/login" });
   }, [status, navigate]);
 
-  useEffect(() => runPathHooks(path), [path]);
+  useEffect(() => runPathHooks(PATH_HOOKS, path), [path]);
 
   const chat = isChatPath(path);
   return (

@@ -1,7 +1,7 @@
-// The navigation groups the shell itself owns; the AI workspace adds its groups through
-// registerNavGroup when its screens are built.
+// The navigation groups of the sidebar, in the order shown: 题库, then the groups the features
+// export from their public modules (提议, 项目, 对话) as their screens arrive.
 import { BookOpen, FileText, FolderTree, Layers } from "lucide-react";
-import type { NavGroup } from "../navigation";
+import type { NavGroup, NavGroupSource } from "@/lib/frame-parts";
 
 export const bankGroup: NavGroup = {
   id: "bank",
@@ -15,17 +15,4 @@ export const bankGroup: NavGroup = {
   ],
 };
 
-/** A group source is a hook, so that groups with live rows (projects, conversations) can read stores. */
-export type NavGroupSource = { order: number; useGroup: () => NavGroup | null };
-
-const sources: NavGroupSource[] = [{ order: 10, useGroup: () => bankGroup }];
-
-/** Groups are shown by `order`: 题库 10, 提议 20, 项目 30, 对话 40. */
-export function registerNavGroup(source: NavGroupSource): void {
-  sources.push(source);
-  sources.sort((a, b) => a.order - b.order);
-}
-
-export function navGroupSources(): readonly NavGroupSource[] {
-  return sources;
-}
+export const NAV_GROUP_SOURCES: readonly NavGroupSource[] = [{ id: "bank", useGroup: () => bankGroup }];

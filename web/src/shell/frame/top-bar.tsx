@@ -3,7 +3,7 @@ import { Button } from "@/components/ui/button";
 import { Separator } from "@/components/ui/separator";
 import type { NavGroup } from "../navigation";
 import { Breadcrumbs } from "./breadcrumbs";
-import { topBarActionComponents } from "./frame-extensions";
+import { TOP_BAR_ACTIONS } from "./frame-parts";
 import { ThemeToggle } from "./theme-toggle";
 
 export function TopBar({
@@ -31,8 +31,8 @@ export function TopBar({
       <Separator orientation="vertical" className="h-4" />
       <Breadcrumbs path={path} groups={groups} />
       <div className="ml-auto flex items-center gap-1">
-        {topBarActionComponents().map((Actions, index) => (
-          // biome-ignore lint/suspicious/noArrayIndexKey: the registered list never changes after start
+        {TOP_BAR_ACTIONS.map((Actions, index) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: the list is a constant
           <Actions key={index} path={path} />
         ))}
         <ThemeToggle />
