@@ -40,7 +40,7 @@ function nodeToPlainText(node: unknown): string {
   if (!isRecord(node)) return "";
   const type = typeof node.type === "string" ? node.type : undefined;
   if (type !== undefined && WORDLESS_NODES.has(type)) return "";
-  // A line break separates the words around it even inside a container that joins without spaces.
+  // A line break separates the words around it, even where the parts are joined without spaces.
   if (type === "hardBreak") return " ";
   let text = typeof node.text === "string" ? node.text : "";
   if (Array.isArray(node.content) && node.content.length > 0) {

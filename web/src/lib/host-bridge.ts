@@ -14,32 +14,17 @@ declare global {
   }
 }
 
-type HostGlobals = { __VARNEL_HOST__?: unknown; __VARNEL_BRIDGE__?: unknown };
-
-function hostGlobals(): HostGlobals {
-  return globalThis as HostGlobals;
-}
+type HostGlobals = { __VARNEL_HOST__?: unknown; __VARNEL_BRIDGE__?: Partial<HostBridge> };
 
 /** True inside the desktop window, whose shell sets the host presence flag before the page runs. */
 export function hasDesktopHost(): boolean {
-  return Boolean(hostGlobals().__VARNEL_HOST__);
-}
-
-function isBridge(value: unknown): value is HostBridge {
-  if (typeof value !== "object" || value === null) return false;
-  const bridge = value as Record<string, unknown>;
-  return (
-    typeof bridge.invoke === "function" &&
-    typeof bridge.listen === "function" &&
-    typeof bridge.unlisten === "function"
-  );
+  return Boolean((globalThis as HostGlobals).__VARNEL_HOST__);
 }
 
 /** The bridge when the page runs inside the desktop window, else null. */
 export function desktopBridge(): HostBridge | null {
-  if (!hasDesktopHost()) return null;
-  const bridge = hostGlobals().__VARNEL_BRIDGE__;
-  return isBridge(bridge) ? bridge : null;
+  const bridge = hasDesktopHost() ? (globalThis as HostGlobals).__VARNEL_BRIDGE__ : undefined;
+  return typeof bridge?.invoke === "function" ? (bridge as HostBridge) : null;
 }
 
 export const MISSING_BRIDGE_MESSAGE = "桌面宿主桥接不可用：浏览器模式下没有本地 AI 运行时";

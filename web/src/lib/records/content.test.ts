@@ -28,7 +28,7 @@ describe("contentToPlainText", () => {
     ],
     ["a hard break", doc(paragraph(text("上"), { type: "hardBreak" }, text("下"))), "上 下"],
     [
-      "a hard break in a container that joins without spaces",
+      "a hard break among parts joined without spaces",
       { type: "tableCell", content: [text("上"), { type: "hardBreak" }, text("下")] },
       "上 下",
     ],
