@@ -31,7 +31,11 @@ await rm(join(outdir, "chunks"), { recursive: true, force: true });
 // pdf.js reads the character maps of CID fonts (most Chinese PDFs) from files at run time.
 await cp(here("../node_modules/pdfjs-dist/cmaps"), join(outdir, "pdfjs", "cmaps"), { recursive: true });
 await build({
-  entryPoints: { index: here("../src/index.ts") },
+  // Documents are parsed in a worker thread whose script sits beside index.mjs.
+  entryPoints: {
+    index: here("../src/index.ts"),
+    "document-worker": here("../src/documents/document-worker.ts"),
+  },
   outdir,
   outExtension: { ".js": ".mjs" },
   chunkNames: "chunks/[name]-[hash]",

@@ -7,12 +7,13 @@ import {
   readdirSync,
   readFileSync,
   symlinkSync,
+  truncateSync,
   writeFileSync,
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { cidPdf, docx, pdf, pptx, xlsx } from "./fixtures/documents";
+import { cidPdf, docx, pdf, pptx, xlsx, zip } from "./fixtures/documents";
 import { MockModelServer } from "./fixtures/mock-model";
 import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
@@ -247,6 +248,88 @@ describe("projects", () => {
       (await runtime.call<{ projectId: unknown }>("openConversation", { id: "chat-project" })).projectId,
     ).toBeNull();
     expect(existsSync(join(folder, "plan.md"))).toBe(true);
+  });
+});
+
+describe("documents", () => {
+  const MB = 1024 * 1024;
+  let docsProject: string;
+  let docsFolder: string;
+
+  beforeAll(async () => {
+    docsFolder = mkdtempSync(join(tmpdir(), "varnel-docs-"));
+    const { project } = await runtime.call<{ project: { id: string } }>("createProject", {
+      dir: docsFolder,
+      name: "文档",
+    });
+    docsProject = project.id;
+  });
+
+  const preview = (path: string) =>
+    runtime.call<{ kind: string; text?: string; note?: string }>("previewProjectFile", {
+      projectId: docsProject,
+      path,
+    });
+
+  it("keeps answering other requests while a large document is read", async () => {
+    writeFileSync(join(docsFolder, "long.docx"), docx(Array(100_000).fill("牛顿第一定律")));
+    await runtime.call("status");
+    let read = false;
+    const reading = preview("long.docx").finally(() => {
+      read = true;
+    });
+    let statusAnswers = 0;
+    while (!read) {
+      await runtime.call("status");
+      statusAnswers += 1;
+    }
+    expect((await reading).text).toMatch(/^牛顿第一定律\n牛顿第一定律\n/);
+    // Reading on the main thread would hold every answer until the document is done.
+    expect(statusAnswers).toBeGreaterThan(10);
+  });
+
+  /** The same archive with every entry claiming to inflate to 1000 bytes. */
+  const hidingSizes = (archive: Buffer): Buffer => {
+    const end = archive.length - 22;
+    let offset = archive.readUInt32LE(end + 16);
+    for (let index = 0; index < archive.readUInt16LE(end + 10); index += 1) {
+      archive.writeUInt32LE(1000, offset + 24);
+      archive.writeUInt32LE(1000, archive.readUInt32LE(offset + 42) + 22);
+      offset += 46 + archive.readUInt16LE(offset + 28);
+    }
+    return archive;
+  };
+  const blank = (bytes: number) => Buffer.alloc(bytes, 0x20);
+
+  it.each([
+    [
+      "a part whose header hides its size",
+      "hidden.docx",
+      () => hidingSizes(zip({ "word/document.xml": blank(65 * MB) })),
+      /压缩炸弹/,
+    ],
+    [
+      "parts that together inflate past the document's cap",
+      "wide.xlsx",
+      () =>
+        zip({
+          "xl/workbook.xml": "<workbook/>",
+          "xl/worksheets/sheet1.xml": blank(43 * MB),
+          "xl/worksheets/sheet2.xml": blank(43 * MB),
+          "xl/worksheets/sheet3.xml": blank(43 * MB),
+        }),
+      /压缩炸弹/,
+    ],
+    ["a file over 64 MB", "huge.pdf", () => Buffer.alloc(0), /超过 64 MB/],
+  ])("refuses %s with a clear note", async (_, name, build, note) => {
+    const path = join(docsFolder, name);
+    writeFileSync(path, build());
+    if (name === "huge.pdf") truncateSync(path, 65 * MB);
+    expect(await preview(name)).toMatchObject({ kind: "binary", note: expect.stringMatching(note) });
+  });
+
+  afterAll(async () => {
+    await runtime.call("deleteProject", { id: docsProject });
   });
 });
 

@@ -1,9 +1,9 @@
-// Text of office documents and PDFs, for the read tool, file previews and skills.
+// Text of office documents and PDFs, for the read tool and file previews. Parsing is CPU-bound
+// and meets hostile files: it runs in the document worker (see extract-in-worker.ts), never on
+// the runtime's main thread.
 import { inflateSync } from "node:zlib";
 import { pdfPageTexts } from "./pdf-text";
-import { readZipEntries, readZipEntry } from "./zip";
-
-export const DOCUMENT_EXTENSIONS = new Set([".docx", ".xlsx", ".pptx", ".pdf"]);
+import { documentBudget, readZipEntries, readZipEntry } from "./zip";
 
 const decodeXml = (text: string): string =>
   text
@@ -15,10 +15,12 @@ const decodeXml = (text: string): string =>
     .replace(/&#(\d+);/g, (_, dec: string) => String.fromCodePoint(Number(dec)))
     .replace(/&amp;/g, "&");
 
+/** The document's parts by name, each inflated on first read within one shared allowance. */
 function zipFiles(data: Buffer): Map<string, () => string> {
+  const budget = documentBudget();
   const files = new Map<string, () => string>();
   for (const entry of readZipEntries(data))
-    files.set(entry.name, () => readZipEntry(data, entry).toString("utf8"));
+    files.set(entry.name, () => readZipEntry(data, entry, budget).toString("utf8"));
   return files;
 }
 

@@ -1,6 +1,7 @@
-// Text of a PDF, page by page, through pdf.js (Mozilla's PDF reader, here without its worker
-// thread). Chinese PDFs mostly use CID fonts, whose text pdf.js decodes with the character maps
-// shipped beside the bundle in pdfjs/cmaps. Font programs are never evaluated as code.
+// Text of a PDF, page by page, through pdf.js (Mozilla's PDF reader, here without its own
+// worker thread: it already runs in the document worker). Chinese PDFs mostly use CID fonts,
+// whose text pdf.js decodes with the character maps shipped beside the bundle in pdfjs/cmaps.
+// Font programs are never evaluated as code.
 import { dirname, join } from "node:path";
 
 type PdfJs = typeof import("pdfjs-dist/legacy/build/pdf.mjs");
@@ -17,7 +18,10 @@ function loadPdfJs(): Promise<PdfJs> {
   return loading;
 }
 
-/** The character maps sit beside the entry script (resources/sidecar/pdfjs/cmaps/). */
+/**
+ * The character maps sit beside the entry script (resources/sidecar/pdfjs/cmaps/); in the
+ * document worker process.argv[1] is the worker's script, in the same folder.
+ */
 const cmapDir = (): string => `${join(dirname(process.argv[1] ?? "."), "pdfjs", "cmaps")}/`;
 
 type TextItem = { str?: string; hasEOL?: boolean };

@@ -2,7 +2,7 @@
 // one): list, read (with the text of .docx, .pdf, .xlsx and .pptx), write, edit, delete.
 import { mkdir, open, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { dirname, extname } from "node:path";
-import { DOCUMENT_EXTENSIONS, extractDocumentText } from "../documents/extract-text";
+import { DOCUMENT_EXTENSIONS, extractInWorker } from "../documents/extract-in-worker";
 import { confinedPath, relativeName } from "../projects/confine";
 import { defineTool, type ToolSpec } from "./types";
 
@@ -34,7 +34,7 @@ export async function readFileText(
   const { size } = await stat(path);
   if (DOCUMENT_EXTENSIONS.has(extension)) {
     if (size > MAX_DOCUMENT_BYTES) throw new Error("文档超过 64 MB，无法提取文字");
-    return { text: await extractDocumentText(extension, await readFile(path)), kind: "document" };
+    return { text: await extractInWorker(extension, await readFile(path)), kind: "document" };
   }
   const data = size > MAX_TEXT_BYTES ? await readHead(path, MAX_TEXT_BYTES) : await readFile(path);
   if (data.subarray(0, 8192).includes(0)) return null;
