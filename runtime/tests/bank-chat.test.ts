@@ -2,8 +2,8 @@
 // then proposes a question: the events in order, the usage, and the bank left unchanged.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { BankServer, MissingRoutes, SERVER_BINARY } from "./fixtures/bank-server";
 import { MockModelServer } from "./fixtures/mock-model";
 import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
@@ -13,31 +13,33 @@ const doc = (text: string) => ({
 });
 
 const mock = new MockModelServer();
-const bank = new BankServer();
+let bank: RunningServer;
+let token = "";
 let runtime: RuntimeProcess;
-let skipReason = "";
 let questionId = "";
 let categoryId = "";
 
+/** A bank call with the admin's token; a refusal (a missing route too) fails the test with the answer. */
+async function bankCall(method: string, path: string, body: unknown): Promise<unknown> {
+  const response = await fetch(`${bank.url}${path}`, {
+    method,
+    headers: {
+      authorization: `Bearer ${token}`,
+      accept: "application/json",
+      "content-type": "application/json",
+    },
+    body: JSON.stringify(body),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${method} ${path} answered HTTP ${response.status}: ${text}`);
+  return JSON.parse(text);
+}
+
 beforeAll(async () => {
-  if (!BankServer.available()) {
-    skipReason = `varnel-server is not built at ${SERVER_BINARY}`;
-    return;
-  }
-  try {
-    await bank.start();
-  } catch (error) {
-    if (!(error instanceof MissingRoutes)) throw error;
-    skipReason = error.message;
-    return;
-  }
-  const category = await bank.request("POST", "/api/q/categories", { name: "力学" });
-  if (category.status === 404) {
-    skipReason = "this varnel-server has no question-bank routes yet";
-    return;
-  }
-  categoryId = (category.body as { id: string }).id;
-  const question = await bank.request("POST", "/api/q/questions", {
+  bank = await startServer();
+  token = await signIn(bank.url);
+  categoryId = ((await bankCall("POST", "/api/q/categories", { name: "力学" })) as { id: string }).id;
+  const question = await bankCall("POST", "/api/q/questions", {
     type: "single_choice",
     title: doc("牛顿第一定律又叫什么？"),
     answer: null,
@@ -49,7 +51,7 @@ beforeAll(async () => {
       { label: "B", value: doc("万有引力定律"), isAnswer: false },
     ],
   });
-  questionId = (question.body as { id: string }).id;
+  questionId = (question as { id: string }).id;
   await mock.start();
   runtime = new RuntimeProcess(makeConfigDir(mock.url));
   await runtime.call("setCredential", { provider: "deepseek", apiKey: "sk-test" });
@@ -58,12 +60,11 @@ beforeAll(async () => {
 afterAll(async () => {
   await runtime?.stop();
   await mock.stop().catch(() => {});
-  await bank.stop();
+  await bank?.stop();
 });
 
 describe("chat with the question bank", () => {
-  it("searches the bank, proposes a question, and reports usage, without writing to the bank", async (context) => {
-    if (skipReason) context.skip(skipReason);
+  it("searches the bank, proposes a question, and reports usage, without writing to the bank", async () => {
     mock.enqueue(
       {
         chunks: [
@@ -103,7 +104,7 @@ describe("chat with the question bank", () => {
     await runtime.call("chat", {
       chatId: "chat-bank",
       message: "题库里有牛顿的题吗？再出一道",
-      knowledge: { baseUrl: bank.baseUrl, token: bank.token },
+      knowledge: { baseUrl: bank.url, token },
     });
     await runtime.waitForEvent(
       (event) => event.chatId === "chat-bank" && /^chat\/(completed|failed)$/.test(event.type),
@@ -178,11 +179,11 @@ describe("chat with the question bank", () => {
     });
     expect(completed?.stats).toMatchObject({ toolCalls: 4 });
 
-    const list = await bank.request("POST", "/api/q/questions/list", { page: 1, pageSize: 10 });
-    expect((list.body as { total: number }).total).toBe(1);
+    const list = await bankCall("POST", "/api/q/questions/list", { page: 1, pageSize: 10 });
+    expect((list as { total: number }).total).toBe(1);
     const stored = readFileSync(join(runtime.configDir, "sessions", "chat-bank.json"), "utf8");
-    expect(stored).not.toContain(bank.token);
-    expect(runtime.stderr.join("")).not.toContain(bank.token);
+    expect(stored).not.toContain(token);
+    expect(runtime.stderr.join("")).not.toContain(token);
     expect(runtime.strayLines).toEqual([]);
   });
 });

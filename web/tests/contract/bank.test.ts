@@ -1,10 +1,11 @@
 // @vitest-environment node
 /// <reference types="node" />
 // The real HTTP QApi against a running varnel-server: every operation of the bank, and a 401 signing out.
+
+import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import type { JSONContent, QuestionWriteInput } from "@/bank/records";
 import { createHttpQApi, type QApi, QApiError } from "@/lib/qapi";
-import { type RunningServer, signIn, startServer } from "./support/server";
+import type { JSONContent, QuestionWriteInput } from "@/lib/records";
 
 // The server under test may be a sanitizer build; give each case room without slowing passing ones.
 vi.setConfig({ testTimeout: 20_000, hookTimeout: 60_000 });

@@ -1,9 +1,11 @@
 // @vitest-environment node
 /// <reference types="node" />
 // The media client against a running varnel-server: uploads, the server's refusals, and no sign-out on 401.
+
+import { freePort } from "@varnel/test-support/processes";
+import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createMediaClient, isMediaUrl, type MediaClient } from "@/lib/media";
-import { freePort, type RunningServer, signIn, startServer } from "./support/server";
 
 vi.setConfig({ testTimeout: 20_000, hookTimeout: 60_000 });
 

@@ -2,17 +2,20 @@
 /// <reference types="node" />
 // The session service and the HTTP QApi against a running varnel-server: sign-in by user name
 // and by e-mail, the session read, sign-out, and a 401 leading to sign-out.
+
+import { freePort } from "@varnel/test-support/processes";
+import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createHttpQApi, QApiError } from "@/lib/qapi";
 import { AuthRequestError, createSessionService, memoryTokenStore } from "@/lib/session";
-import { ADMIN_PASSWORD, freePort, type RunningServer, startServer } from "./support/server";
 
-const ADMIN_EMAIL = "admin@varnel.test";
+const ADMIN_EMAIL = ADMIN.email;
+const ADMIN_PASSWORD = ADMIN.password;
 let server: RunningServer;
 
 beforeAll(async () => {
-  // An e-mail as the first admin's identity gives the account both the e-mail and the user name "admin".
-  server = await startServer({ env: { VARNEL_ADMIN_USER: ADMIN_EMAIL } });
+  // The first admin is created from an e-mail, so the account has both it and the user name "admin".
+  server = await startServer();
 }, 30_000);
 
 afterAll(async () => {
