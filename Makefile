@@ -11,7 +11,8 @@ CMAKE_WERROR := $(if $(CI),ON,OFF)
 WEB_SOURCES := $(shell find web/src web/public web/index.html web/vite.config.ts web/package.json -type f 2>/dev/null)
 RUNTIME_SOURCES := $(shell find runtime/src runtime/scripts runtime/package.json -type f 2>/dev/null)
 
-.PHONY: help deps web sidecar node-runtime cpp-debug cpp-release host-dev test test-cpp test-ts run bench lint format clean
+.PHONY: help deps web sidecar node-runtime cpp-debug cpp-release host-dev test check-style check-types test-cpp \
+  test-ts run bench lint format clean
 
 help:
 	@echo "make run    - local varnel-server (SQLite) and the desktop window (browser mode without a display)"
@@ -52,14 +53,23 @@ host-dev: deps
 	cmake --build $(DEV_DIR) -j $(JOBS) --target varnel
 
 # --- the two commands ----------------------------------------------------------------------------
+# The cheap checks come first, so that a style or type slip fails in seconds rather than after the builds.
 test: deps
+	@$(MAKE) --no-print-directory check-style check-types
 	@$(MAKE) --no-print-directory test-cpp test-ts
+
+check-style: deps
+	pnpm lint
+	git ls-files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+
+# Vitest and esbuild drop types without checking them: every workspace package is checked here.
+check-types: deps
+	pnpm -r --workspace-concurrency=1 --stream run typecheck
 
 test-cpp: cpp-debug
 	cd $(DEBUG_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 test-ts: web sidecar cpp-debug
-	pnpm --filter @varnel/web typecheck
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/web test
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/ai-runtime test
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/e2e test

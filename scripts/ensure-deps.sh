@@ -43,7 +43,7 @@ fi
 # --- workspace packages ----------------------------------------------------------------------
 stamp=node_modules/.varnel-install-stamp
 if [ ! -f "$stamp" ] || [ pnpm-lock.yaml -nt "$stamp" ] || [ package.json -nt "$stamp" ] \
-  || [ -n "$(find web runtime e2e -maxdepth 1 -name package.json -newer "$stamp")" ]; then
+  || [ -n "$(find web runtime e2e protocol test-support -maxdepth 1 -name package.json -newer "$stamp")" ]; then
   echo "== installing workspace packages"
   if [ -n "${CI:-}" ] && [ -f pnpm-lock.yaml ]; then
     pnpm install --frozen-lockfile --reporter=append-only
