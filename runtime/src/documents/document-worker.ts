@@ -1,6 +1,6 @@
 // The document worker's entry (bundled as document-worker.mjs beside the runtime's entry): reads
-// the text of the one document it is given and posts the outcome back to the runtime.
-import { parentPort, workerData } from "node:worker_threads";
+// the text of each document it is given, one at a time, and posts the outcome back.
+import { parentPort } from "node:worker_threads";
 import { extractDocumentText } from "./extract-text";
 
 export type DocumentJob = { extension: string; data: Uint8Array };
@@ -15,7 +15,7 @@ async function run(job: DocumentJob): Promise<DocumentOutcome> {
   }
 }
 
-if (parentPort) {
-  const port = parentPort;
-  void run(workerData as DocumentJob).then((outcome) => port.postMessage(outcome));
-}
+const port = parentPort;
+port?.on("message", (job: DocumentJob) => {
+  void run(job).then((outcome) => port.postMessage(outcome));
+});

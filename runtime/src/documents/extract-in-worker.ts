@@ -1,6 +1,8 @@
-// Document text off the runtime's main thread: each extraction runs in its own worker thread
-// with a memory ceiling and a time limit, at most two at a time, so the runtime keeps answering
-// other requests while a large, slow or hostile document is read.
+// Document text off the runtime's main thread: extractions run in worker threads with a memory
+// ceiling and a time limit, at most two at a time, so the runtime keeps answering other requests
+// while a large, slow or hostile document is read. A worker that finished cleanly is kept for a
+// short while for the next document (loading pdf.js takes most of a second); one that failed,
+// ran out of memory or time is ended.
 import { existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { Worker } from "node:worker_threads";
@@ -11,6 +13,7 @@ export const DOCUMENT_EXTENSIONS = new Set([".docx", ".xlsx", ".pptx", ".pdf"]);
 const TIME_LIMIT_MS = 30_000;
 const HEAP_LIMIT_MB = 1024;
 const MAX_RUNNING = 2;
+const KEEP_IDLE_MS = 20_000;
 
 /** The worker script sits beside the bundle's entry; this code is in the entry or in chunks/. */
 function workerScript(): string | undefined {
@@ -35,40 +38,71 @@ async function takeSlot(): Promise<() => void> {
   };
 }
 
+type IdleWorker = { worker: Worker; timer: NodeJS.Timeout };
+const idle: IdleWorker[] = [];
+
+function startWorker(script: string): Worker {
+  const worker = new Worker(script, {
+    resourceLimits: { maxOldGenerationSizeMb: HEAP_LIMIT_MB },
+    // Whatever a parser prints must not reach standard output, which carries protocol lines.
+    stdout: true,
+  });
+  worker.stdout.on("data", (chunk: Buffer) => process.stderr.write(chunk));
+  // A failure is reported by the job that was running; between jobs it only ends the worker.
+  worker.on("error", () => {});
+  return worker;
+}
+
+function takeWorker(script: string): Worker {
+  const kept = idle.pop();
+  if (!kept) return startWorker(script);
+  clearTimeout(kept.timer);
+  kept.worker.ref();
+  return kept.worker;
+}
+
+function keepWorker(worker: Worker): void {
+  worker.unref();
+  const entry: IdleWorker = {
+    worker,
+    timer: setTimeout(() => {
+      idle.splice(idle.indexOf(entry), 1);
+      void worker.terminate();
+    }, KEEP_IDLE_MS).unref(),
+  };
+  idle.push(entry);
+}
+
 function failureMessage(error: Error): string {
   if ((error as NodeJS.ErrnoException).code === "ERR_WORKER_OUT_OF_MEMORY")
     return "文档过于复杂，提取文字时超出内存上限，已停止。";
   return `提取文档文字失败：${error.message}`;
 }
 
-function runWorker(script: string, job: DocumentJob): Promise<string> {
+function runJob(worker: Worker, job: DocumentJob): Promise<string> {
   return new Promise((resolve, reject) => {
-    const worker = new Worker(script, {
-      workerData: job,
-      transferList: [job.data.buffer as ArrayBuffer],
-      resourceLimits: { maxOldGenerationSizeMb: HEAP_LIMIT_MB },
-      // Whatever a parser prints must not reach standard output, which carries protocol lines.
-      stdout: true,
-    });
-    worker.stdout.on("data", (chunk: Buffer) => process.stderr.write(chunk));
-    let settled = false;
-    const finish = (outcome: string | Error) => {
-      if (settled) return;
-      settled = true;
+    const finish = (outcome: string | Error, reusable: boolean) => {
       clearTimeout(timer);
-      void worker.terminate();
+      worker.off("message", onMessage);
+      worker.off("error", onError);
+      worker.off("exit", onExit);
+      if (reusable) keepWorker(worker);
+      else void worker.terminate();
       if (outcome instanceof Error) reject(outcome);
       else resolve(outcome);
     };
+    const onMessage = (outcome: DocumentOutcome) =>
+      finish(outcome.ok ? outcome.text : new Error(outcome.message), true);
+    const onError = (error: Error) => finish(new Error(failureMessage(error)), false);
+    const onExit = () => finish(new Error("文档解析意外结束，未能提取文字。"), false);
     const timer = setTimeout(
-      () => finish(new Error(`提取文档文字超过 ${TIME_LIMIT_MS / 1000} 秒，已停止。`)),
+      () => finish(new Error(`提取文档文字超过 ${TIME_LIMIT_MS / 1000} 秒，已停止。`), false),
       TIME_LIMIT_MS,
     );
-    worker.on("message", (outcome: DocumentOutcome) =>
-      finish(outcome.ok ? outcome.text : new Error(outcome.message)),
-    );
-    worker.on("error", (error) => finish(new Error(failureMessage(error))));
-    worker.on("exit", () => finish(new Error("文档解析意外结束，未能提取文字。")));
+    worker.on("message", onMessage);
+    worker.on("error", onError);
+    worker.on("exit", onExit);
+    worker.postMessage(job, [job.data.buffer as ArrayBuffer]);
   });
 }
 
@@ -84,7 +118,7 @@ export async function extractInWorker(extension: string, data: Buffer): Promise<
     data.byteOffset === 0 && data.byteLength === data.buffer.byteLength ? data : new Uint8Array(data);
   const release = await takeSlot();
   try {
-    return await runWorker(script, { extension, data: bytes });
+    return await runJob(takeWorker(script), { extension, data: bytes });
   } finally {
     release();
   }
