@@ -5,9 +5,10 @@ import { defineConfig } from "vitest/config";
 
 // The default server address is a build setting (VARNEL_DEFAULT_SERVER_URL).
 const defaultServerUrl = process.env.VARNEL_DEFAULT_SERVER_URL ?? "http://localhost:3000";
-const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as {
-  version: string;
-};
+// The product's one version is the CMake project's, as the host and the server use it.
+const cmakeLists = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
+const version = /^project\(\s*varnel\s+VERSION\s+(\d+\.\d+\.\d+)/m.exec(cmakeLists)?.[1];
+if (!version) throw new Error("CMakeLists.txt: no `project(varnel VERSION x.y.z` line");
 const buildInfo = { version, builtAt: new Date().toISOString(), channel: "desktop" };
 
 // Output: one main script, one stylesheet, the KaTeX fonts, and the Word writer (docx) in a chunk

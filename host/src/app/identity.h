@@ -2,10 +2,15 @@
 // The application's identity and its one window, fixed at build time.
 #include <string_view>
 
+#include "varnel_version.h"
+
 namespace varnel::app {
 
 inline constexpr std::string_view kProductName = "Varnel";
-inline constexpr std::string_view kVersion = "0.3.0";
+inline constexpr std::string_view kVersion = build::kVersion;
+inline constexpr int kVersionMajor = build::kVersionMajor;
+inline constexpr int kVersionMinor = build::kVersionMinor;
+inline constexpr int kVersionPatch = build::kVersionPatch;
 inline constexpr std::string_view kIdentifier = "com.varnel.desktop";
 
 struct WindowSettings {

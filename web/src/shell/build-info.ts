@@ -1,4 +1,5 @@
-// Fixed at build time (see vite.config.ts); shown in the sidebar footer and in the settings.
+// Fixed at build time (see vite.config.ts; the version is the CMake project's); shown in the
+// sidebar footer and in the settings.
 
 export type BuildInfo = { version: string; builtAt: string; channel: "desktop" };
 
