@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/gobject_ptr.h"
 #include "platform/shell.h"
 #include "sidecar/process.h"
 
@@ -102,10 +103,9 @@ gboolean check_paint(gpointer) {
 }
 
 void on_paint_checked(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  const double painted = value ? jsc_value_to_double(value) : 0;
-  if (value) g_object_unref(value);
+  varnel::platform::GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+  const double painted = value ? jsc_value_to_double(value.get()) : 0;
   if (painted > 0) {
     figures.first_paint_ms = painted - process_start_ms;
     g_timeout_add(100, sample_then_quit, nullptr);  // three more seconds of memory samples

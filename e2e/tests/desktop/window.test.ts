@@ -5,8 +5,9 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import { networkInterfaces } from "node:os";
 import { join } from "node:path";
+import { pollUntil, processExists, waitUntilGone } from "@varnel/test-support/processes";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopWindow, openDesktopWindow, processExists } from "../support/desktop-window.js";
+import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
 
 const lanAddresses = () =>
   Object.values(networkInterfaces())
@@ -130,11 +131,34 @@ describe("desktop window", () => {
     );
     await win.click("#blank-https");
     await win.click("#blank-mailto");
-    for (let i = 0; i < 100 && win.opened().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    await pollUntil(() => win.opened().length >= 2);
     expect(win.opened()).toEqual(["https://varnel.example/help", "mailto:editor@varnel.example"]);
     expect(await win.windowCount()).toBe(1);
     const page = (await win.executeAsync("arguments[0](location.href)")) as string;
     expect(page).toBe(before);
+  });
+
+  it("keeps the window on its own pages and hands addresses it is led to to the system", async () => {
+    const before = (await win.executeAsync("arguments[0](location.href)")) as string;
+    const cases = [
+      ["http://varnel.example/elsewhere", `location.href = arguments[0];`],
+      [
+        "https://varnel.example/form",
+        `const form = document.createElement("form");
+         Object.assign(form, { method: "post", action: arguments[0] });
+         document.body.append(form);
+         form.submit();`,
+      ],
+    ];
+    for (const [address, leave] of cases) {
+      const seen = win.opened().length;
+      await win.executeAsync(`${leave}\n arguments[arguments.length - 1](null);`, [address]);
+      for (let i = 0; i < 100 && win.opened().length === seen; i++) await new Promise((r) => setTimeout(r, 50));
+      expect(win.opened().slice(seen)).toEqual([address]);
+      const page = (await win.executeAsync("arguments[0](location.href)")) as string;
+      expect(page).toBe(before);
+    }
+    expect(await win.windowCount()).toBe(1);
   });
 
   it("opens the session folder with the system's folder opener, creating it", async () => {
@@ -159,9 +183,9 @@ describe("desktop window", () => {
     const folder = join(win.home, "Downloads");
     const saved = () => (existsSync(folder) ? readdirSync(folder).sort() : []);
     await win.click("#export");
-    for (let i = 0; i < 100 && saved().length < 1; i++) await new Promise((r) => setTimeout(r, 50));
+    await pollUntil(() => saved().length >= 1);
     await win.click("#export");
-    for (let i = 0; i < 100 && saved().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    await pollUntil(() => saved().length >= 2);
     expect(saved()).toEqual(["试卷 (1).docx", "试卷.docx"]);
     expect(readFileSync(join(folder, "试卷.docx"), "utf8")).toBe("word document");
   });
@@ -173,10 +197,8 @@ describe("desktop window", () => {
     expect(processExists(pid)).toBe(true);
     expect(win.hostProcesses()).toHaveLength(1);
     await win.closeWindow();
-    for (let i = 0; i < 200 && (processExists(pid) || win.hostProcesses().length > 0); i++) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    expect(processExists(pid)).toBe(false);
+    expect(await waitUntilGone([pid])).toEqual([]);
+    await pollUntil(() => win.hostProcesses().length === 0);
     expect(win.hostProcesses()).toEqual([]);
   });
 });

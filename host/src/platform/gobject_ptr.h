@@ -1,5 +1,6 @@
 #pragma once
-// Owners for GLib handles: a GObject reference, a g_free'd string, a GError.
+// Owners for GLib handles: a GObject reference, a g_free'd string, a GError, and any handle with
+// its own release function (GLibPtr<GBytes, g_bytes_unref>).
 #include <glib-object.h>
 
 #include <memory>
@@ -16,6 +17,26 @@ struct GObjectUnref {
 };
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+// Releases a handle through its own function (g_bytes_unref, webkit_user_script_unref, ...).
+template <auto Release>
+struct GLibRelease {
+  template <class T>
+  void operator()(T* handle) const {
+    if (handle) {
+      Release(handle);
+    }
+  }
+};
+template <class T, auto Release>
+using GLibPtr = std::unique_ptr<T, GLibRelease<Release>>;
+using GBytesPtr = GLibPtr<GBytes, g_bytes_unref>;
+
+// A new reference to an object that someone else owns.
+template <class T>
+GObjectPtr<T> add_ref(T* object) {
+  return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
+}
 
 struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }

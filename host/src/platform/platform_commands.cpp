@@ -9,7 +9,12 @@ namespace {
 
 using nlohmann::json;
 
+void free_names(GSList* names) { g_slist_free_full(names, g_free); }
+using FileNamesPtr = GLibPtr<GSList, free_names>;
+
+// One open dialog: it lives until its answer, and the dialog object with it.
 struct DialogCall {
+  GObjectPtr<GtkFileChooserNative> dialog;
   app::ReplyPtr reply;
   bool multiple;
 };
@@ -18,12 +23,11 @@ void on_file_chosen(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogCall> call(static_cast<DialogCall*>(data));
   json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    FileNamesPtr files(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)));
     json paths = json::array();
-    for (GSList* item = files; item; item = item->next) {
+    for (GSList* item = files.get(); item; item = item->next) {
       paths.push_back(static_cast<const char*>(item->data));
     }
-    g_slist_free_full(files, g_free);
     if (call->multiple) {
       answer = paths;
     } else if (!paths.empty()) {
@@ -31,7 +35,6 @@ void on_file_chosen(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
   }
   call->reply->resolve(answer.dump(-1, ' ', false, json::error_handler_t::replace));
-  g_object_unref(dialog);
 }
 
 struct MessageCall {
@@ -61,24 +64,28 @@ void show_message(GtkWindow* parent, const std::string& message, bool confirm,
   gtk_widget_show(dialog);
 }
 
-void reap_when_done(GObject* process, GAsyncResult* result, gpointer) {
-  g_subprocess_wait_finish(G_SUBPROCESS(process), result, nullptr);
-  g_object_unref(process);
+// Takes over the process handed in as `data` and drops it once the process has been reaped.
+void reap_when_done(GObject*, GAsyncResult* result, gpointer data) {
+  GObjectPtr<GSubprocess> process(static_cast<GSubprocess*>(data));
+  g_subprocess_wait_finish(process.get(), result, nullptr);
 }
 
 }  // namespace
 
 void GtkPlatformCommands::open_dialog(const app::OpenDialogOptions& options, app::ReplyPtr reply) {
   const char* title = options.title ? options.title->c_str() : nullptr;
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      title, parent_,
-      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-      nullptr, nullptr);
+  auto call = std::make_unique<DialogCall>(DialogCall{
+      GObjectPtr<GtkFileChooserNative>(gtk_file_chooser_native_new(
+          title, parent_,
+          options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+          nullptr, nullptr)),
+      std::move(reply), options.multiple});
+  auto* dialog = call->dialog.get();
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multiple);
   gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), options.can_create_directories);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  auto* call = new DialogCall{std::move(reply), options.multiple};
-  g_signal_connect(dialog, "response", G_CALLBACK(on_file_chosen), call);
+  // The response handler takes the call back over; the dialog is released with it.
+  g_signal_connect(dialog, "response", G_CALLBACK(on_file_chosen), call.release());
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -115,12 +122,14 @@ bool is_external_link(std::string_view uri) {
 Result<void, std::string> open_externally(const std::string& uri) {
   const char* argv[] = {"xdg-open", uri.c_str(), nullptr};
   GErrorSlot error;
-  GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_SILENCE, error.out());
+  GObjectPtr<GSubprocess> process(
+      g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_SILENCE, error.out()));
   if (process == nullptr) {
     auto failed = error.take();
     return Err{std::string("xdg-open: ") + (failed ? failed->message : "cannot start")};
   }
-  g_subprocess_wait_async(process, nullptr, reap_when_done, nullptr);
+  GSubprocess* waited = process.get();
+  g_subprocess_wait_async(waited, nullptr, reap_when_done, process.release());
   return {};
 }
 

@@ -24,6 +24,8 @@ const SecretSchema* schema() {
   return &kSchema;
 }
 
+using PasswordPtr = GLibPtr<gchar, secret_password_free>;
+
 std::string describe(GErrorPtr error) {
   return error && error->message ? error->message : "secret service error";
 }
@@ -32,17 +34,15 @@ class SecretServiceBackend : public app::SecretBackend {
  public:
   Result<std::optional<std::string>, std::string> lookup(const std::string& key) override {
     GErrorSlot error;
-    gchar* value =
-        secret_password_lookup_sync(schema(), nullptr, error.out(), "key", key.c_str(), nullptr);
+    PasswordPtr value(
+        secret_password_lookup_sync(schema(), nullptr, error.out(), "key", key.c_str(), nullptr));
     if (auto failed = error.take()) {
       return Err{describe(std::move(failed))};
     }
     if (value == nullptr) {
       return std::optional<std::string>();
     }
-    std::optional<std::string> found(value);
-    secret_password_free(value);
-    return found;
+    return std::optional<std::string>(value.get());
   }
 
   Result<void, std::string> store(const std::string& key, const std::string& value) override {

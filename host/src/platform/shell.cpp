@@ -29,6 +29,10 @@ namespace varnel::platform {
 namespace {
 
 using nlohmann::json;
+using ScriptReplyPtr = GLibPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using UserScriptPtr = GLibPtr<WebKitUserScript, webkit_user_script_unref>;
+using ApplicationInfoPtr = GLibPtr<WebKitApplicationInfo, webkit_application_info_unref>;
+using HeadersPtr = GLibPtr<SoupMessageHeaders, soup_message_headers_unref>;
 
 // The web views that receive host events (main thread only).
 std::vector<WebKitWebView*>& event_views() {
@@ -62,8 +66,8 @@ class WindowEventSink : public sidecar::EventSink {
 class ScriptReply : public app::CommandReply {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : handle_(new Handle{webkit_script_message_reply_ref(reply),
-                           JSC_CONTEXT(g_object_ref(context))}) {}
+      : handle_(std::make_shared<Handle>(
+            Handle{ScriptReplyPtr(webkit_script_message_reply_ref(reply)), add_ref(context)})) {}
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
   ~ScriptReply() override {
@@ -75,24 +79,22 @@ class ScriptReply : public app::CommandReply {
   void reject(std::string error) override { send(R"({"ok":false,"error":)" + error + "}"); }
 
  private:
+  // Released on the main loop, where the last copy of the task drops it.
   struct Handle {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    ScriptReplyPtr reply;
+    GObjectPtr<JSCContext> context;
   };
   void send(std::string envelope) {
-    Handle* handle = std::exchange(handle_, nullptr);
+    std::shared_ptr<Handle> handle = std::exchange(handle_, nullptr);
     if (handle == nullptr) {
       return;
     }
-    on_main_thread([handle, envelope = std::move(envelope)] {
-      GObjectPtr<JSCValue> value(jsc_value_new_string(handle->context, envelope.c_str()));
-      webkit_script_message_reply_return_value(handle->reply, value.get());
-      webkit_script_message_reply_unref(handle->reply);
-      g_object_unref(handle->context);
-      delete handle;
+    on_main_thread([handle = std::move(handle), envelope = std::move(envelope)] {
+      GObjectPtr<JSCValue> value(jsc_value_new_string(handle->context.get(), envelope.c_str()));
+      webkit_script_message_reply_return_value(handle->reply.get(), value.get());
     });
   }
-  Handle* handle_;
+  std::shared_ptr<Handle> handle_;
 };
 
 struct Shell {
@@ -102,9 +104,9 @@ struct Shell {
   std::unique_ptr<app::CredentialStore> credentials;
   std::unique_ptr<GtkPlatformCommands> platform;
   std::unique_ptr<app::CommandDispatcher> dispatcher;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  WebKitWebContext* context = nullptr;
+  GObjectPtr<GtkWidget> window;   // our own reference: still valid after the window is destroyed
+  WebKitWebView* view = nullptr;  // owned by the window
+  GObjectPtr<WebKitWebContext> context;
   bool automation = false;
 };
 
@@ -157,25 +159,39 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   }
   const auto size = static_cast<gint64>(body->size());
   auto* owned = new std::string(std::move(*body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      owned));
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
   const std::string type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  HeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
   static const std::string policy = app::production_policy(VARNEL_DEFAULT_SERVER_URL);
-  soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  soup_message_headers_append(headers.get(), "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers.get(), "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The top frame shows only our own pages, and the blobs they make (a download link navigates to
+// one). Sub-frames are already held to our own origin by the content policy's default-src.
+bool is_own_page(std::string_view uri) {
+  const std::string own = std::string(app::kAppOrigin) + "/";
+#ifdef VARNEL_DEV_SERVER
+  if (uri.starts_with(app::kDevServerUrl)) {
+    return true;
+  }
+#endif
+  return uri.starts_with(own) || (uri.starts_with("blob:") && uri.substr(5).starts_with(own));
 }
 
 // Links: a primary click on a target="_blank" link, or a Ctrl/Shift click (not with Alt or the
 // Command key) on any link, to http, https, mailto or tel goes to the system's default handler.
-// No second web view is ever opened.
+// Any other navigation away from our own pages (an assignment to location, a form post, a
+// redirect) is cancelled and, for those schemes, handed to the system too. No second web view is
+// ever opened.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -184,6 +200,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
   auto* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const bool clicked =
       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   const guint modifiers = webkit_navigation_action_get_modifiers(action);
@@ -191,19 +208,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                      (modifiers & (GDK_MOD1_MASK | GDK_META_MASK | GDK_SUPER_MASK)) == 0;
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   const bool primary = webkit_navigation_action_get_mouse_button(action) == 1;
-  if (clicked && ((new_window && primary) || extra)) {
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && is_external_link(uri)) {
-      (void)open_externally(uri);  // nothing to tell the page about a link it handed over
-    }
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  const bool handed_over = clicked && ((new_window && primary) || extra);
+  const bool leaving = !new_window && (uri == nullptr || !is_own_page(uri));
+  if (!handed_over && !leaving && !new_window) {
+    return FALSE;
   }
-  if (new_window) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  if ((handed_over || leaving) && uri != nullptr && is_external_link(uri)) {
+    (void)open_externally(uri);  // nothing to tell the page about an address it handed over
   }
-  return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
@@ -211,11 +225,11 @@ WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  auto* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, std::string(app::kProductName).c_str());
-  webkit_application_info_set_version(info, 0, 3, 0);
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
+  ApplicationInfoPtr info(webkit_application_info_new());
+  webkit_application_info_set_name(info.get(), std::string(app::kProductName).c_str());
+  webkit_application_info_set_version(info.get(), app::kVersionMajor, app::kVersionMinor,
+                                      app::kVersionPatch);
+  webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
 }
 
@@ -235,7 +249,7 @@ gboolean quit_on_signal(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-WebKitWebContext* make_context(const sidecar::AppHandle& handle) {
+GObjectPtr<WebKitWebContext> make_context(const sidecar::AppHandle& handle) {
   std::string data_dir;
   std::string cache_dir;
   if (auto data = handle.settings.data_dir ? handle.settings.data_dir() : std::nullopt) {
@@ -248,8 +262,8 @@ WebKitWebContext* make_context(const sidecar::AppHandle& handle) {
           ? webkit_website_data_manager_new_ephemeral()
           : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                             "base-cache-directory", cache_dir.c_str(), nullptr));
-  return WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr));
+  return GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
 }
 
 }  // namespace
@@ -281,42 +295,42 @@ int run(int argc, char** argv, const std::function<void(void* web_view)>& on_vie
 
   // The window "main".
   const auto& settings = app::kMainWindow;
-  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(shell.window), std::string(settings.title).c_str());
-  gtk_window_set_default_size(GTK_WINDOW(shell.window), settings.width, settings.height);
+  shell.window = add_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* window = GTK_WINDOW(shell.window.get());
+  gtk_window_set_title(window, std::string(settings.title).c_str());
+  gtk_window_set_default_size(window, settings.width, settings.height);
   GdkGeometry minimum{};
   minimum.min_width = settings.min_width;
   minimum.min_height = settings.min_height;
-  gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
-  gtk_widget_set_name(shell.window, std::string(settings.label).c_str());
-  if (GdkPixbuf* icon = make_window_icon()) {
-    gtk_window_set_icon(GTK_WINDOW(shell.window), icon);
-    g_object_unref(icon);
+  gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_widget_set_name(GTK_WIDGET(window), std::string(settings.label).c_str());
+  if (auto icon = make_window_icon()) {
+    gtk_window_set_icon(window, icon.get());
   }
-  shell.platform->set_parent(GTK_WINDOW(shell.window));
+  shell.platform->set_parent(window);
 
   // The web view with its scheme, bridge, policy, links and downloads.
   shell.context = make_context(shell.app);
-  webkit_web_context_register_uri_scheme(shell.context, std::string(app::kAppScheme).c_str(),
+  webkit_web_context_register_uri_scheme(shell.context.get(), std::string(app::kAppScheme).c_str(),
                                          serve_asset, nullptr, nullptr);
-  auto* security = webkit_web_context_get_security_manager(shell.context);
+  auto* security = webkit_web_context_get_security_manager(shell.context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security,
                                                         std::string(app::kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
                                                               std::string(app::kAppScheme).c_str());
-  g_signal_connect(shell.context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  g_signal_connect(shell.context.get(), "download-started", G_CALLBACK(on_download_started),
+                   nullptr);
   if (shell.automation) {
-    webkit_web_context_set_automation_allowed(shell.context, TRUE);
-    g_signal_connect(shell.context, "automation-started", G_CALLBACK(on_automation_started),
+    webkit_web_context_set_automation_allowed(shell.context.get(), TRUE);
+    g_signal_connect(shell.context.get(), "automation-started", G_CALLBACK(on_automation_started),
                      &shell);
   }
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content.get(), script);
-  webkit_user_script_unref(script);
+  UserScriptPtr script(webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                              nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "varnel",
                                                                          nullptr);
   g_signal_connect(content.get(), "script-message-with-reply-received::varnel",
@@ -330,19 +344,19 @@ int run(int argc, char** argv, const std::function<void(void* web_view)>& on_vie
   const std::string start_page(app::kAppEntry);
 #endif
   shell.view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context, "user-content-manager",
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(), "user-content-manager",
                    content.get(), "default-content-security-policy", policy.c_str(),
                    "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
   event_views().push_back(shell.view);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  g_signal_connect(shell.view, "close", G_CALLBACK(on_view_closed), shell.window);
-  gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
-  g_signal_connect(shell.window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
+  g_signal_connect(shell.view, "close", G_CALLBACK(on_view_closed), window);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), nullptr);
   g_unix_signal_add(SIGTERM, quit_on_signal, nullptr);
   g_unix_signal_add(SIGINT, quit_on_signal, nullptr);
 
   webkit_web_view_load_uri(shell.view, start_page.c_str());
-  gtk_widget_show_all(shell.window);
+  gtk_widget_show_all(GTK_WIDGET(window));
   if (on_view) {
     on_view(shell.view);
   }
@@ -354,10 +368,7 @@ int run(int argc, char** argv, const std::function<void(void* web_view)>& on_vie
   sidecar::shutdown(shell.state);
   shell.state.wait_for_readers(std::chrono::seconds(2));
   shell.pool.reset();
-  if (GTK_IS_WIDGET(shell.window)) {
-    gtk_widget_destroy(shell.window);
-  }
-  g_object_unref(shell.context);
+  gtk_widget_destroy(GTK_WIDGET(window));  // a second destroy of a closed window does nothing
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/commands.h"
+#include "platform/gobject_ptr.h"
 
 namespace varnel::platform {
 
@@ -34,6 +35,6 @@ Result<void, std::string> open_externally(const std::string& uri);
 void on_download_started(WebKitWebContext* context, WebKitDownload* download, gpointer data);
 
 // The window icon, drawn from raw pixel data.
-GdkPixbuf* make_window_icon();
+GObjectPtr<GdkPixbuf> make_window_icon();
 
 }  // namespace varnel::platform

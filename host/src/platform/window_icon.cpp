@@ -40,11 +40,13 @@ std::vector<std::uint8_t> icon_pixels() {
 
 }  // namespace
 
-GdkPixbuf* make_window_icon() {
+GObjectPtr<GdkPixbuf> make_window_icon() {
+  // The pixbuf frees the pixels when it goes.
   auto* pixels = new std::vector<std::uint8_t>(icon_pixels());
-  return gdk_pixbuf_new_from_data(
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_data(
       pixels->data(), GDK_COLORSPACE_RGB, TRUE, 8, kSize, kSize, kSize * 4,
-      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, pixels);
+      [](guchar*, gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+      pixels));
 }
 
 }  // namespace varnel::platform
