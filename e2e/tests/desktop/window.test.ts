@@ -153,7 +153,7 @@ describe("desktop window", () => {
     for (const [address, leave] of cases) {
       const seen = win.opened().length;
       await win.executeAsync(`${leave}\n arguments[arguments.length - 1](null);`, [address]);
-      for (let i = 0; i < 100 && win.opened().length === seen; i++) await new Promise((r) => setTimeout(r, 50));
+      await pollUntil(() => win.opened().length > seen);
       expect(win.opened().slice(seen)).toEqual([address]);
       const page = (await win.executeAsync("arguments[0](location.href)")) as string;
       expect(page).toBe(before);
