@@ -1,6 +1,6 @@
 #include "sidecar/request.h"
 
-#include "sidecar/line_framing.h"
+#include "sidecar/text.h"
 
 namespace varnel::sidecar {
 
@@ -92,7 +92,9 @@ void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::stri
   if (line.empty()) {
     return;
   }
-  json value = json::parse(line, nullptr, false);
+  // Copying and printing a value recurse once per level, so depth is bounded before parsing.
+  json value = nests_deeper_than(line, kMaxOutputDepth) ? json(json::value_t::discarded)
+                                                        : json::parse(line, nullptr, false);
   if (value.is_discarded()) {
     forward_stderr(events, line, "invalid_json");
     return;
@@ -121,6 +123,23 @@ void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::stri
     return;
   }
   forward_stderr(events, line, "unknown_kind");
+}
+
+bool handle_output_chunk(SidecarState::Inner& inner, EventSink& events, LineFraming& framing,
+                         std::string_view chunk) {
+  for (const auto& line : framing.feed(chunk)) {
+    if (!is_valid_utf8(line)) {
+      return false;
+    }
+    handle_output_line(inner, events, line);
+  }
+  return true;
+}
+
+void handle_output_end(SidecarState::Inner& inner, EventSink& events, LineFraming& framing) {
+  if (auto rest = framing.finish(); !rest.empty() && is_valid_utf8(rest)) {
+    handle_output_line(inner, events, rest);
+  }
 }
 
 }  // namespace varnel::sidecar
