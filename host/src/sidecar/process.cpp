@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -123,7 +124,12 @@ Result<SpawnedChild, std::string> spawn_child(const SpawnSpec& spec) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(attributes.get(), &none);
-  posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (spec.own_process_group) {
+    posix_spawnattr_setpgroup(attributes.get(), 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(attributes.get(), flags);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(spec.program.c_str()));
@@ -217,33 +223,62 @@ void kill_child(pid_t pid) {
   }
 }
 
-Result<CapturedRun, std::string> run_captured(const SpawnSpec& spec) {
+Result<CapturedRun, std::string> run_captured(const SpawnSpec& spec,
+                                              std::chrono::milliseconds limit) {
   SpawnSpec captured = spec;
   captured.pipe_stdin = false;
   captured.pipe_stdout = true;
   captured.pipe_stderr = false;
+  captured.own_process_group = true;
   auto child = spawn_child(captured);
   if (!child) {
     return Err{child.error()};
   }
-  std::string output;
+  const pid_t pid = child.value().pid;
+  UniqueFd output_fd = std::move(child.value().stdout_fd);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  CapturedRun run;
   char buffer[4096];
   for (;;) {
-    ssize_t n = ::read(child.value().stdout_fd.get(), buffer, sizeof buffer);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      break;
+    }
+    pollfd ready{output_fd.get(), POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (polled < 0 && errno != EINTR) {
+      break;
+    }
+    if (polled <= 0) {
+      continue;
+    }
+    const ssize_t n = ::read(output_fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      output.append(buffer, static_cast<std::size_t>(n));
+      run.output.append(buffer, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
       break;
     }
   }
-  child.value().stdout_fd.reset();
-  auto status = wait_child(child.value().pid);
+  output_fd.reset();
+  // The output ended, but the program may still run (or have left a child holding nothing).
+  if (!run.timed_out) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    run.timed_out = !wait_ended(pid, std::max(left, std::chrono::milliseconds(0)));
+  }
+  if (run.timed_out) {
+    ::kill(-pid, SIGKILL);
+  }
+  auto status = wait_child(pid);
   if (!status) {
     return Err{error_text(errno)};
   }
-  return CapturedRun{*status, std::move(output)};
+  run.status = *status;
+  return run;
 }
 
 Result<ExitStatus, std::string> run_to_end(const SpawnSpec& spec) {

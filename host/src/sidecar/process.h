@@ -42,6 +42,8 @@ struct SpawnSpec {
   bool pipe_stdin = true;
   bool pipe_stdout = true;
   bool pipe_stderr = true;
+  // The child leads a process group of its own, so that killing the group also ends what it ran.
+  bool own_process_group = false;
 };
 
 // A started child. The pipe ends are the host's sides; a stream that was not piped is /dev/null.
@@ -74,12 +76,15 @@ std::optional<ExitStatus> wait_child(pid_t pid);
 bool wait_ended(pid_t pid, std::chrono::milliseconds limit);
 void kill_child(pid_t pid);
 
-// Runs a program to its end and captures its standard output (standard error is discarded).
+// Runs a program to its end and captures its standard output (standard error is discarded). A
+// program still running after `limit` is killed together with its process group and reaped.
 struct CapturedRun {
   ExitStatus status;
   std::string output;
+  bool timed_out = false;
 };
-Result<CapturedRun, std::string> run_captured(const SpawnSpec& spec);
+Result<CapturedRun, std::string> run_captured(const SpawnSpec& spec,
+                                              std::chrono::milliseconds limit);
 
 // Runs a program to its end with its standard streams on /dev/null.
 Result<ExitStatus, std::string> run_to_end(const SpawnSpec& spec);

@@ -89,18 +89,12 @@ void read_stdout(std::shared_ptr<SidecarState::Inner> inner, std::shared_ptr<Eve
     if (n <= 0) {
       break;
     }
-    for (const auto& line : framing.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-      if (!is_valid_utf8(line)) {
-        broken = true;  // a line that is not UTF-8 is a read error: the stream ends here
-        break;
-      }
-      handle_output_line(*inner, *events, line);
-    }
+    // A line that is not UTF-8 is a read error: the stream ends there.
+    broken = !handle_output_chunk(*inner, *events, framing,
+                                  std::string_view(buffer, static_cast<std::size_t>(n)));
   }
   if (!broken) {
-    if (auto rest = framing.finish(); !rest.empty() && is_valid_utf8(rest)) {
-      handle_output_line(*inner, *events, rest);
-    }
+    handle_output_end(*inner, *events, framing);
   }
   pipe.reset();
   reap_own_child(*inner, generation, grace);
@@ -319,13 +313,19 @@ Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state) {
     node = (resources.value() / "node-runtime" / "node").string();
   }
 
-  // The version probe; a failed probe only leaves the version unknown.
+  // The version probe; a failed probe only leaves the version unknown, but an executable that
+  // does not even answer it in time would hang every start, so that one is refused.
   std::optional<std::string> version;
   SpawnSpec probe_spec;
   probe_spec.program = node;
   probe_spec.args = {"--version"};
-  if (auto probe = run_captured(probe_spec); probe) {
+  if (auto probe = run_captured(probe_spec, app.settings.version_probe_limit); probe) {
     const auto& run = probe.value();
+    if (run.timed_out) {
+      const auto seconds = (app.settings.version_probe_limit.count() + 999) / 1000;
+      return Err{host_error("Node 运行时在 " + std::to_string(seconds) + " 秒内没有回应版本查询（" +
+                            node + "，" + std::string(label(source)) + "）")};
+    }
     if (run.status.success() && is_valid_utf8(run.output)) {
       if (auto text = trimmed(run.output); !text.empty() && text.front() == 'v') {
         version = text;

@@ -41,6 +41,8 @@ struct SidecarSettings {
   std::chrono::milliseconds response_timeout{60'000};
   // How long a child whose standard output has ended may linger before it is killed.
   std::chrono::milliseconds exit_grace{5'000};
+  // How long "node --version" may run before the start gives up on that executable.
+  std::chrono::milliseconds version_probe_limit{5'000};
   // The program that opens a folder in the file manager.
   std::string folder_opener = "xdg-open";
 };
