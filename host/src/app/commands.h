@@ -45,8 +45,18 @@ class PlatformCommands {
   virtual Result<void, std::string> set_theme(bool dark) = 0;
 };
 
-// The names that may run; anything else is refused.
+// The names that may run, in the order of the command table; anything else is refused.
 const std::vector<std::string>& allowed_commands();
+
+// What the command handlers work with; owned by the dispatcher.
+struct CommandServices {
+  sidecar::AppHandle app;
+  sidecar::SidecarState& state;
+  TaskPool& pool;
+  PlatformCommands& platform;
+  CredentialStore& credentials;
+  std::atomic<std::uint64_t> listener_ids{1};
+};
 
 class CommandDispatcher {
  public:
@@ -57,15 +67,10 @@ class CommandDispatcher {
   // rest answer before this returns, or once their dialog closes.
   void dispatch(const std::string& command, const nlohmann::json& args, ReplyPtr reply);
 
-  const sidecar::AppHandle& app() const { return app_; }
+  const sidecar::AppHandle& app() const { return services_.app; }
 
  private:
-  sidecar::AppHandle app_;
-  sidecar::SidecarState& state_;
-  TaskPool& pool_;
-  PlatformCommands& platform_;
-  CredentialStore& credentials_;
-  std::atomic<std::uint64_t> listener_ids_{1};
+  CommandServices services_;
 };
 
 }  // namespace varnel::app
