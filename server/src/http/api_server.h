@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "varnel_version.h"
+
 namespace varnel::auth {
 class AuthService;
 }
@@ -35,7 +37,7 @@ struct HttpSettings {
   std::optional<std::filesystem::path> web_dir;  // the built interface for browser mode
   std::filesystem::path data_dir;                // downloads/ lives here
   std::string public_url;  // base of media addresses; empty: taken from the request's Host
-  std::string version = "0.3.0";
+  std::string version = std::string(varnel::build::kVersion);
 };
 
 struct Services {
