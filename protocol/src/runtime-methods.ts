@@ -32,7 +32,7 @@ export type RuntimeMethods = {
   setDefaultModel: Method<{ provider: string; model: string }, { provider: string; model: string }>;
   chat: Method<
     { chatId: string; message: string; projectId?: string; knowledge?: KnowledgeAccess },
-    { accepted: true }
+    { accepted: boolean }
   >;
   chatCancel: Method<{ chatId: string }, { cancelled: boolean }>;
   listConversations: Method<null, { conversations: ConversationSummary[] }>;
@@ -40,7 +40,7 @@ export type RuntimeMethods = {
   deleteConversation: Method<{ id: string }, { deleted: boolean }>;
   setConversationArchived: Method<{ id: string; archived: boolean }, { id: string; archived: boolean }>;
   listCapabilities: Method<null, { capabilities: Capability[] }>;
-  runSkill: Method<{ runId: string; capabilityId: string; input: SkillRunInput }, { accepted: true }>;
+  runSkill: Method<{ runId: string; capabilityId: string; input: SkillRunInput }, { accepted: boolean }>;
   skillCancel: Method<{ runId: string }, { cancelled: boolean }>;
   listTools: Method<null, { tools: ToolInfo[] }>;
   setToolEnabled: Method<{ name: string; enabled: boolean }, { name: string; enabled: boolean }>;
@@ -51,7 +51,7 @@ export type RuntimeMethods = {
   setProjectArchived: Method<{ id: string; archived: boolean }, { project: Project }>;
   listProjectFiles: Method<{ projectId: string; path?: string }, ProjectFileListing>;
   previewProjectFile: Method<{ projectId: string; path: string }, ProjectFilePreview>;
-  openProjectFolder: Method<{ projectId: string }, { opened: true }>;
+  openProjectFolder: Method<{ projectId: string }, { opened: boolean }>;
   stageChatFiles: Method<{ projectId?: string; paths: string[] }, StagedFiles>;
   usageSummary: Method<null, UsageSummary>;
   reviewProposals: Method<{ proposals: ReviewItem[] }, ProposalReviewResult>;

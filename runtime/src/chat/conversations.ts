@@ -3,6 +3,7 @@
 import { readdir, rename, rm, stat } from "node:fs/promises";
 import { join } from "node:path";
 import type { AgentMessage } from "@mariozechner/pi-agent-core";
+import type { ConversationSummary } from "@varnel/protocol";
 import { isValidId } from "../protocol/params";
 import { runtimePaths } from "../state/paths";
 import { readJsonFile, writeJsonFile } from "../state/private-files";
@@ -26,14 +27,7 @@ export type ConversationRecord = {
   webSearches: number;
 };
 
-export type ConversationSummary = {
-  id: string;
-  title: string;
-  preview: string;
-  updatedAt: number;
-  projectId: string | null;
-  archived?: boolean;
-};
+export type { ConversationSummary };
 
 const fileOf = (id: string) => join(runtimePaths().sessionDir, `${id}.json`);
 

@@ -1,28 +1,10 @@
 // Turning stored Pi messages into what the interface shows: history items, stats, titles.
 import type { AgentMessage } from "@mariozechner/pi-agent-core";
 import type { AssistantMessage, ToolResultMessage, UserMessage } from "@mariozechner/pi-ai";
+import type { ConversationStats, HistoryItem } from "@varnel/protocol";
 import type { ConversationRecord } from "./conversations";
 
-export type HistoryItem =
-  | { kind: "message"; role: "user" | "assistant"; text: string; thinking?: string; timestamp?: number }
-  | {
-      kind: "tool";
-      toolCallId: string;
-      toolName: string;
-      title?: string;
-      args?: string;
-      result?: string;
-      durationMs?: number;
-      timestamp?: number;
-      isError?: boolean;
-    };
-
-export type ConversationStats = {
-  cost: number;
-  tokens: { total: number };
-  contextPercent: number | null;
-  toolCalls: number;
-};
+export type { ConversationStats, HistoryItem };
 
 const isRole = <R extends string>(message: AgentMessage, role: R): boolean =>
   typeof message === "object" && message !== null && (message as { role?: unknown }).role === role;

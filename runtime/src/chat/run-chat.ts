@@ -2,9 +2,10 @@
 // streamed out as chat events, then stored. Cancelling aborts the agent.
 import type { AgentEvent } from "@mariozechner/pi-agent-core";
 import type { AssistantMessage } from "@mariozechner/pi-ai";
+import type { ChatEvent, RuntimeEvent } from "@varnel/protocol";
 import type { Engine } from "../pi/engine";
 import { type AnyModel, modelLabel } from "../pi/models";
-import type { EventSink } from "../protocol/events";
+import type { EventFields, EventSink, OptionalWhenEmpty } from "../protocol/events";
 import { agentToolsFor } from "../tools/catalog";
 import type { Knowledge, ToolContext } from "../tools/types";
 import { fitToBudget, historyBudget } from "./context-window";
@@ -102,7 +103,11 @@ export async function saveAcceptedMessage(record: ConversationRecord, message: s
 export async function runChat(job: ChatJob, entry: Running): Promise<void> {
   const { record, emit, engine, model } = job;
   const chatId = record.id;
-  const send = (type: string, fields: Record<string, unknown> = {}) => emit({ type, chatId, ...fields });
+  // Each type's fields are checked against the event union; the spread needs the one cast.
+  const send = <T extends ChatEvent["type"]>(
+    type: T,
+    ...[fields]: OptionalWhenEmpty<EventFields<T, "chatId">>
+  ) => emit({ type, chatId, ...fields } as RuntimeEvent);
   try {
     send("chat/started", { model: modelLabel(model) });
     const context: ToolContext = {

@@ -1,5 +1,6 @@
 // AI review of pending proposals: the model's verdicts, as JSON, checked before they are
 // answered. Only advice; nothing is applied.
+import type { ProposalReview, ReviewItem } from "@varnel/protocol";
 import { requestKey } from "../pi/credentials";
 import { loadEngine } from "../pi/engine";
 import { defaultModel, modelLabel } from "../pi/models";
@@ -7,13 +8,7 @@ import { badRequest, notConfigured, RuntimeError } from "../protocol/errors";
 import { asParams } from "../protocol/params";
 import { parseJsonReply } from "../skills/json-reply";
 
-type ReviewItem = { id: string; kind: string; summary: string; detail?: string };
-export type ProposalReview = {
-  id: string;
-  verdict: "approve" | "ignore" | "uncertain";
-  reasons: string[];
-  riskFlags?: string[];
-};
+export type { ProposalReview };
 
 const VERDICTS = new Set(["approve", "ignore", "uncertain"]);
 const REVIEW_LIMIT_MS = 50_000;

@@ -1,4 +1,5 @@
-// Every method the runtime answers, by name.
+// Every method the runtime answers, by name, each checked against the protocol's method map.
+import type { RuntimeMethod, RuntimeResult } from "@varnel/protocol";
 import type { MethodTable } from "../protocol/server";
 import {
   chat,
@@ -32,8 +33,11 @@ import { reviewProposals } from "./review";
 import { listCapabilities, listTools, runSkill, setToolEnabled, skillCancel } from "./skills";
 import { usageSummary } from "./usage";
 
+/** One handler per method of the protocol, answering that method's result. */
+type Handlers = { [M in RuntimeMethod]: (params: unknown) => RuntimeResult<M> | Promise<RuntimeResult<M>> };
+
 export function methodTable(): MethodTable {
-  return {
+  const handlers = {
     status,
     listProviders,
     listModels,
@@ -63,5 +67,6 @@ export function methodTable(): MethodTable {
     stageChatFiles,
     usageSummary,
     reviewProposals,
-  };
+  } satisfies Handlers;
+  return handlers;
 }

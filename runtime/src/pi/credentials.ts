@@ -4,10 +4,11 @@
 // name by that variable's value.
 import { chmod } from "node:fs/promises";
 import { join } from "node:path";
+import type { CredentialType } from "@varnel/protocol";
 import { runtimePaths } from "../state/paths";
 import type { Engine } from "./engine";
 
-export type CredentialType = "api_key" | "oauth";
+export type { CredentialType };
 
 export function storedCredentialType(engine: Engine, provider: string): CredentialType | undefined {
   const credential = engine.auth.get(provider);

@@ -4,6 +4,7 @@
 import { chmod } from "node:fs/promises";
 import { join } from "node:path";
 import type { Api, Model } from "@mariozechner/pi-ai";
+import type { ModelInfo } from "@varnel/protocol";
 import { runtimePaths } from "../state/paths";
 import { readJsonFile, writeJsonFile } from "../state/private-files";
 import { requestKey, storedCredentialType } from "./credentials";
@@ -11,7 +12,7 @@ import type { Engine } from "./engine";
 
 export type AnyModel = Model<Api>;
 
-export type ModelInfo = { id: string; name: string; reasoning: boolean; contextWindow?: number };
+export type { ModelInfo };
 
 /** Providers that sign in with OAuth only and take no API key. */
 const OAUTH_ONLY = new Set(["github-copilot", "openai-codex", "google-gemini-cli", "google-antigravity"]);

@@ -2,6 +2,7 @@
 // (text, document text, images as data URLs, or a binary notice).
 import { readdir, readFile, stat } from "node:fs/promises";
 import { basename, extname } from "node:path";
+import type { ProjectFileListing, ProjectFilePreview } from "@varnel/protocol";
 import { readFileText } from "../tools/file-tools";
 import { confinedPath, relativeName } from "./confine";
 
@@ -18,7 +19,7 @@ const IMAGE_TYPES: Record<string, string> = {
   ".bmp": "image/bmp",
 };
 
-export async function listFolder(root: string, path: string | undefined) {
+export async function listFolder(root: string, path: string | undefined): Promise<ProjectFileListing> {
   const realRoot = await confinedPath(root, ".");
   const dir = await confinedPath(root, path || ".");
   const entries = await readdir(dir, { withFileTypes: true });
@@ -35,7 +36,7 @@ export async function listFolder(root: string, path: string | undefined) {
   };
 }
 
-export async function previewFile(root: string, path: string) {
+export async function previewFile(root: string, path: string): Promise<ProjectFilePreview> {
   const realRoot = await confinedPath(root, ".");
   const file = await confinedPath(root, path);
   const info = await stat(file);

@@ -3,6 +3,7 @@
 import { randomBytes } from "node:crypto";
 import { realpath, stat } from "node:fs/promises";
 import { isAbsolute, join } from "node:path";
+import type { Project } from "@varnel/protocol";
 import { allConversations, writeConversation } from "../chat/conversations";
 import { badRequest, RuntimeError } from "../protocol/errors";
 import { runtimePaths } from "../state/paths";
@@ -10,7 +11,7 @@ import { ensurePrivateDir, readJsonFile, writeJsonFile } from "../state/private-
 import { isInside } from "./confine";
 
 export type ProjectRecord = { id: string; name: string; dir: string; archived: boolean; createdAt: number };
-export type Project = { id: string; name: string; dir: string; archived: boolean; conversationCount: number };
+export type { Project };
 
 const path = () => join(runtimePaths().stateDir, "projects.json");
 

@@ -1,7 +1,8 @@
 // Failures a method answers with: a code the interface tells apart, a message for the user,
 // optional technical detail.
-export type ErrorCode =
-  "bad_request" | "not_configured" | "model_error" | "cancelled" | "internal" | "not_found";
+import type { RuntimeErrorCode } from "@varnel/protocol";
+
+export type ErrorCode = RuntimeErrorCode;
 
 export class RuntimeError extends Error {
   constructor(

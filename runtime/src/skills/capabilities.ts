@@ -1,14 +1,7 @@
 // The skills the runtime offers. Both turn text into candidate questions for review.
-export type Capability = {
-  id: string;
-  title: string;
-  description: string;
-  textLabel: string;
-  textPlaceholder: string;
-  options: string;
-  result: string;
-  modelInvocable: boolean;
-};
+import type { Capability } from "@varnel/protocol";
+
+export type { Capability };
 
 export const CAPABILITIES: Capability[] = [
   {

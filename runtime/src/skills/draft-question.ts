@@ -1,27 +1,26 @@
 // Draft questions (what the model writes for proposals and skills) and their checks. Every
 // problem becomes an issue with a code, a severity ("error" blocks nothing but is flagged;
 // "warning" is a hint), a message for the user and the field path.
+import type {
+  QuestionType as BankQuestionType,
+  Difficulty,
+  DraftIssue,
+  DraftOption,
+  DraftQuestion,
+} from "@varnel/protocol";
+
 export const QUESTION_TYPES = [
   "single_choice",
   "multiple_choice",
   "composite",
   "short_answer",
   "fill_in_the_blank",
-] as const;
+] as const satisfies readonly BankQuestionType[];
 export type QuestionType = (typeof QUESTION_TYPES)[number];
-export const DIFFICULTIES = ["easy", "medium", "hard"] as const;
+export const DIFFICULTIES = ["easy", "medium", "hard"] as const satisfies readonly Difficulty[];
 
-export type DraftOption = { label: string; text: string; isAnswer: boolean };
-export type DraftQuestion = {
-  type: string;
-  title: string;
-  options?: DraftOption[];
-  answer?: string | null;
-  analysis?: string | null;
-  subQuestions?: DraftQuestion[];
-};
-
-export type Issue = { code: string; severity: "error" | "warning"; message: string; path?: string };
+export type { DraftOption, DraftQuestion };
+export type Issue = DraftIssue;
 
 const text = (value: unknown): string =>
   typeof value === "string" ? value : typeof value === "number" ? String(value) : "";

@@ -2,18 +2,12 @@
 // questions chunk by chunk, every draft is checked, and progress and the drafts go out as
 // skill events. Runs can be cancelled.
 import type { AssistantMessage } from "@mariozechner/pi-ai";
+import type { RuntimeEvent, SkillDraft, SkillEvent } from "@varnel/protocol";
 import type { Engine } from "../pi/engine";
 import type { AnyModel } from "../pi/models";
-import type { EventSink } from "../protocol/events";
+import type { EventFields, EventSink } from "../protocol/events";
 import type { Capability } from "./capabilities";
-import {
-  checkDraft,
-  DIFFICULTIES,
-  type DraftQuestion,
-  type Issue,
-  normalizeDraft,
-  QUESTION_TYPES,
-} from "./draft-question";
+import { checkDraft, DIFFICULTIES, normalizeDraft, QUESTION_TYPES } from "./draft-question";
 import { parseJsonReply } from "./json-reply";
 import { chunkParagraphs, type Paragraph, splitParagraphs } from "./paragraphs";
 
@@ -26,12 +20,7 @@ export type SkillOptions = {
 
 export type SkillInput = { documentName: string; text: string; options: SkillOptions };
 
-export type Draft = {
-  id: string;
-  question: DraftQuestion;
-  issues: Issue[];
-  source: { documentName: string; paragraphs: [number, number]; page: number | null };
-};
+export type Draft = SkillDraft;
 
 export type SkillOutcome = { state: "completed" | "cancelled" | "failed"; drafts: Draft[]; summary: string };
 
@@ -143,7 +132,9 @@ export async function runSkillJob(job: SkillJob): Promise<SkillOutcome> {
   const controller = new AbortController();
   running.set(job.runId, controller);
   const { runId } = job;
-  const emit = (type: string, fields: Record<string, unknown> = {}) => job.emit({ type, runId, ...fields });
+  // Each type's fields are checked against the event union; the spread needs the one cast.
+  const emit = <T extends SkillEvent["type"]>(type: T, fields: EventFields<T, "runId">) =>
+    job.emit({ type, runId, ...fields } as RuntimeEvent);
   emit("skill/started", {
     capabilityId: job.capability.id,
     ...(job.categoryId ? { categoryId: job.categoryId } : {}),

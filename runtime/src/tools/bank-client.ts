@@ -1,36 +1,7 @@
-// Read-only requests to the question-bank server with the signed-in user's token, and the
-// plain-text form of its rich-content documents.
-import type { Knowledge } from "./types";
+// Read-only requests to the question-bank server with the signed-in user's token.
+import type { KnowledgeAccess } from "@varnel/protocol";
 
-const BLOCK_TYPES = new Set([
-  "doc",
-  "paragraph",
-  "heading",
-  "listItem",
-  "bulletList",
-  "orderedList",
-  "blockquote",
-  "codeBlock",
-]);
-
-type Node = { type?: unknown; text?: unknown; content?: unknown };
-
-/** The single-line text of a content document (formulas and images give nothing). */
-export function contentToPlainText(value: unknown): string {
-  if (value === null || value === undefined || value === "") return "";
-  if (typeof value === "string") return value;
-  if (typeof value !== "object") return "";
-  const node = value as Node;
-  let text = typeof node.text === "string" ? node.text : "";
-  if (node.type === "hardBreak") text = " ";
-  if (Array.isArray(node.content)) {
-    const separator = typeof node.type === "string" && BLOCK_TYPES.has(node.type) ? " " : "";
-    text += node.content.map(contentToPlainText).join(separator);
-  }
-  return text.trim().replace(/\s+/g, " ");
-}
-
-export function validKnowledge(value: Record<string, unknown> | undefined): Knowledge | undefined {
+export function validKnowledge(value: Record<string, unknown> | undefined): KnowledgeAccess | undefined {
   if (!value) return undefined;
   const { baseUrl, token } = value;
   if (typeof baseUrl !== "string" || typeof token !== "string" || token.trim() === "") return undefined;
@@ -45,7 +16,7 @@ export function validKnowledge(value: Record<string, unknown> | undefined): Know
 }
 
 export async function bankRequest<T>(
-  knowledge: Knowledge | undefined,
+  knowledge: KnowledgeAccess | undefined,
   method: "GET" | "POST",
   path: string,
   body?: unknown,

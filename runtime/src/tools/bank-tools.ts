@@ -1,49 +1,23 @@
 // Read-only question-bank tools: search and read questions, categories, tags, papers and an
 // overview, over the server's HTTP API as the signed-in user.
-import { bankRequest, contentToPlainText, segment } from "./bank-client";
+import {
+  type Category,
+  contentToPlainText,
+  type Paper,
+  type PaperDetail,
+  type Question,
+  type SubQuestion,
+} from "@varnel/protocol";
+import { bankRequest, segment } from "./bank-client";
 import { defineTool, type ToolSpec } from "./types";
-
-type Option = { label?: string; value?: unknown; isAnswer?: boolean };
-type Question = {
-  id: string;
-  type: string;
-  title?: unknown;
-  answer?: unknown;
-  analysis?: unknown;
-  options?: Option[] | null;
-  subQuestions?: Question[];
-  categoryId?: string | null;
-  categoryName?: string | null;
-  difficulty?: string;
-  status?: string;
-  tags?: Array<{ kind: string; value: string }>;
-};
-type Category = {
-  id: string;
-  name: string;
-  parentId?: string | null;
-  sortOrder?: number;
-  description?: string;
-};
-type Paper = {
-  id: string;
-  title: string;
-  status?: string;
-  timeLimit?: number | null;
-  totalScore?: number | null;
-  description?: string | null;
-};
-type PaperDetail = Paper & {
-  sections?: Array<{
-    id: string;
-    title: string;
-    items?: Array<{ questionId: string; score?: number | null; question?: Question }>;
-  }>;
-};
 
 const cut = (text: string, length: number) => (text.length > length ? `${text.slice(0, length)}…` : text);
 
-export function questionSummary(question: Question, full = false): Record<string, unknown> {
+/** A question, or a composite question's part, which carries no category, status or tags. */
+type Summarised = SubQuestion &
+  Partial<Pick<Question, "categoryId" | "categoryName" | "status" | "tags" | "subQuestions">>;
+
+export function questionSummary(question: Summarised, full = false): Record<string, unknown> {
   const length = full ? 4000 : 200;
   return {
     id: question.id,
@@ -270,5 +244,3 @@ export const bankTools: ToolSpec[] = [
     },
   }),
 ];
-
-export type { Category, PaperDetail, Question };

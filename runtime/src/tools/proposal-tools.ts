@@ -3,9 +3,20 @@
 // model with one line; nothing is written to the bank here.
 import { randomBytes } from "node:crypto";
 import type { TSchema, Type as TypeBuilder } from "@mariozechner/pi-ai";
+import {
+  type Category,
+  type CategoryFields,
+  contentToPlainText,
+  type PaperDetail,
+  type PaperProposal,
+  type ProposalEventType,
+  type ProposalPayloads,
+  type Question,
+  type QuestionTextField,
+  type RuntimeEvent,
+} from "@varnel/protocol";
 import { checkDraft, DIFFICULTIES, type DraftQuestion, normalizeDraft } from "../skills/draft-question";
-import { bankRequest, contentToPlainText, segment } from "./bank-client";
-import type { Category, PaperDetail, Question } from "./bank-tools";
+import { bankRequest, segment } from "./bank-client";
 import { defineTool, type ToolContext, type ToolSpec } from "./types";
 
 export const newProposalId = (): string =>
@@ -39,9 +50,13 @@ function checkDifficulty(value: string | undefined): void {
     throw new Error("difficulty 只能是 easy、medium 或 hard");
 }
 
-function propose(context: ToolContext, type: string, proposal: Record<string, unknown>): string {
+/** The payload of a proposal of type `T` before the runtime gives it its id. */
+type Proposed<T extends ProposalEventType> = Omit<ProposalPayloads[T], "id">;
+
+function propose<T extends ProposalEventType>(context: ToolContext, type: T, proposal: Proposed<T>): string {
   const id = newProposalId();
-  context.emit({ type, chatId: context.chatId, proposal: { id, ...proposal } });
+  // The payload is checked per type above; the spread into the union needs the one cast.
+  context.emit({ type, chatId: context.chatId, proposal: { id, ...proposal } } as unknown as RuntimeEvent);
   return id;
 }
 
@@ -89,11 +104,11 @@ export const proposalTools: ToolSpec[] = [
       );
       if (args.parentId && !categories.some((category) => category.id === args.parentId))
         throw new Error(`上级分类 ${args.parentId} 不存在`);
-      const after: Record<string, unknown> = { name };
+      const after: CategoryFields = { name };
       if (args.description !== undefined) after.description = args.description;
       if (args.parentId !== undefined) after.parentId = args.parentId;
       if (args.sortOrder !== undefined) after.sortOrder = args.sortOrder;
-      const proposal: Record<string, unknown> = {
+      const proposal: Proposed<"category/proposed"> = {
         action: args.action,
         after,
         ...optionalReason(args.reason),
@@ -197,9 +212,9 @@ export const proposalTools: ToolSpec[] = [
               isAnswer: option.isAnswer === true,
             })),
       };
-      const changed = (["title", "answer", "analysis"] as const).filter(
+      const changed: QuestionTextField[] = (["title", "answer", "analysis"] as const).filter(
         (key) => args[key] !== undefined && args[key] !== beforeContent[key],
-      ) as string[];
+      );
       if (args.options) changed.push("options");
       if (changed.includes("title") && !afterContent.title.trim()) throw new Error("题干不能改为空");
       const before = { categoryId: current.categoryId ?? null, difficulty: current.difficulty ?? null };
@@ -215,7 +230,7 @@ export const proposalTools: ToolSpec[] = [
         !args.status;
       if (nothing) throw new Error("提议没有任何改动");
       const title = cut(beforeContent.title, 200);
-      const proposal: Record<string, unknown> = {
+      const proposal: Proposed<"question/update-proposed"> = {
         questionId: current.id,
         title,
         before,
@@ -277,7 +292,7 @@ export const proposalTools: ToolSpec[] = [
       if (!args.title.trim()) throw new Error("试卷标题不能为空");
       const ids = [...new Set(args.questionIds)];
       const questions = await Promise.all(ids.map((id) => fetchQuestion(context, id, signal)));
-      const paper: Record<string, unknown> = { title: args.title.trim() };
+      const paper: PaperProposal["paper"] = { title: args.title.trim() };
       if (args.description) paper.description = args.description;
       if (args.timeLimit) paper.timeLimit = args.timeLimit;
       if (args.totalScore) paper.totalScore = args.totalScore;
@@ -362,17 +377,15 @@ export const proposalTools: ToolSpec[] = [
         ];
         await Promise.all(wanted.map((id) => fetchQuestion(context, id, signal)));
       }
+      const timeLimit = args.timeLimit ?? paper.timeLimit;
+      const totalScore = args.totalScore ?? paper.totalScore;
       const after = {
         title: args.title?.trim() || paper.title,
         ...((args.description ?? paper.description)
           ? { description: args.description ?? paper.description ?? "" }
           : {}),
-        ...((args.timeLimit ?? paper.timeLimit) != null
-          ? { timeLimit: args.timeLimit ?? paper.timeLimit }
-          : {}),
-        ...((args.totalScore ?? paper.totalScore) != null
-          ? { totalScore: args.totalScore ?? paper.totalScore }
-          : {}),
+        ...(timeLimit != null ? { timeLimit } : {}),
+        ...(totalScore != null ? { totalScore } : {}),
         sections: afterSections,
       };
       const id = propose(context, "paper/update-proposed", {

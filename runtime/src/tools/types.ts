@@ -1,14 +1,16 @@
 // What every chat tool is: a name the model sees, texts for the tools centre, its kind, and an
 // execute function that answers the model with text.
 import type { Static, TSchema, Type as TypeBuilder } from "@mariozechner/pi-ai";
+import type { KnowledgeAccess, ToolSource } from "@varnel/protocol";
 import type { ConversationRecord } from "../chat/conversations";
 import type { Engine } from "../pi/engine";
 import type { AnyModel } from "../pi/models";
 import type { EventSink } from "../protocol/events";
 
-export type ToolSource = "knowledge" | "web" | "file" | "capability";
+export type { ToolSource };
 
-export type Knowledge = { baseUrl: string; token: string };
+/** The bank connection of one chat, as the interface hands it over. */
+export type Knowledge = KnowledgeAccess;
 
 /** Everything a tool may use during one chat; `knowledge` lives only here, in memory. */
 export type ToolContext = {
