@@ -5,7 +5,7 @@
 import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createHttpQApi, type QApi, QApiError } from "@/lib/qapi";
-import type { JSONContent, QuestionWriteInput } from "@/lib/records";
+import { type JSONContent, type Question, type QuestionWriteInput, questionToWrite } from "@/lib/records";
 
 // The server under test may be a sanitizer build; give each case room without slowing passing ones.
 vi.setConfig({ testTimeout: 20_000, hookTimeout: 60_000 });
@@ -186,6 +186,47 @@ describe("questions and tags", () => {
   it("sends an id holding a slash or spaces inside one path segment", async () => {
     const error = await failure(qApi.getQuestion({ id: "a/b c" }));
     expect(error).toMatchObject({ code: "not_found", status: 404 });
+  });
+
+  it("writes a stored question back unchanged from questionToWrite, sub-question explanations included", async () => {
+    const created = await qApi.createQuestion({
+      type: "composite",
+      title: doc("阅读材料"),
+      answer: null,
+      analysis: doc("总解析"),
+      categoryId: null,
+      difficulty: "hard",
+      status: "draft",
+      tags: [{ kind: "source", value: "期中" }],
+      subQuestions: [
+        {
+          type: "single_choice",
+          title: doc("小题一"),
+          answer: null,
+          analysis: doc("解析一"),
+          options: [
+            { label: "A", value: doc("甲"), isAnswer: true },
+            { label: "B", value: doc("乙") },
+          ],
+        },
+        { type: "short_answer", title: doc("小题二"), answer: doc("答二"), analysis: null },
+      ],
+    });
+    const stored = (await qApi.getQuestion({ id: created.id })) as Question;
+    const { updatedAt: _updated, ...before } = stored;
+
+    await qApi.updateQuestion(questionToWrite(stored));
+    const { updatedAt: _again, ...after } = (await qApi.getQuestion({ id: created.id })) as Question;
+    // The one difference: a question without an option list is written back with an empty one.
+    expect(after).toEqual({ ...before, options: before.options ?? [] });
+    expect(after.subQuestions?.map((sub) => sub.analysis ?? sub.content ?? null)).toEqual([
+      doc("解析一"),
+      null,
+    ]);
+
+    await qApi.updateQuestion({ ...questionToWrite(stored), status: "archived" });
+    const archived = (await qApi.getQuestion({ id: created.id })) as Question;
+    expect(archived).toMatchObject({ status: "archived", subQuestions: stored.subQuestions });
   });
 
   it("refuses a question whose stem is not a document", async () => {

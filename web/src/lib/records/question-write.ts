@@ -46,8 +46,8 @@ function subQuestionWrite(sub: SubQuestion): QuestionWrite {
  * option values the empty document, missing `isAnswer` false, missing tags none and a missing status
  * "active".
  */
-export function questionToWrite(question: Question): QuestionWrite {
-  const write: QuestionWrite = {
+export function questionToWrite(question: Question): QuestionWrite & { id: string } {
+  const write: QuestionWrite & { id: string } = {
     id: question.id,
     type: question.type,
     title: document(question.title) ?? emptyDocument(),
