@@ -1,9 +1,9 @@
 // Text of office documents and PDFs, for the read tool and file previews. Parsing is CPU-bound
 // and meets hostile files: it runs in the document worker (see extract-in-worker.ts), never on
 // the runtime's main thread.
-import { inflateSync } from "node:zlib";
+import { DocumentTooLargeError, documentBudget, inflateWithin } from "./inflate-budget";
 import { pdfPageTexts } from "./pdf-text";
-import { documentBudget, readZipEntries, readZipEntry } from "./zip";
+import { readZipEntries, readZipEntry } from "./zip";
 
 const decodeXml = (text: string): string =>
   text
@@ -141,6 +141,7 @@ function pdfStreamText(content: string): string {
 /** A plain reader for simple PDFs, used when pdf.js cannot read the file. */
 function simplePdfText(data: Buffer): string {
   const source = data.toString("latin1");
+  const budget = documentBudget();
   const objects = new Map<string, { dict: string; stream?: Buffer }>();
   const order: string[] = [];
   for (const match of source.matchAll(/(\d+)\s+(\d+)\s+obj\b([\s\S]*?)endobj/g)) {
@@ -151,11 +152,12 @@ function simplePdfText(data: Buffer): string {
     if (streamAt >= 0) {
       const start = body.indexOf("\n", streamAt) + 1;
       const end = body.lastIndexOf("endstream");
-      let raw = Buffer.from(body.slice(start, end), "latin1");
+      let raw: Buffer = Buffer.from(body.slice(start, end), "latin1");
       if (/\/FlateDecode/.test(dict)) {
         try {
-          raw = inflateSync(raw, { maxOutputLength: 64 * 1024 * 1024 });
-        } catch {
+          raw = inflateWithin(raw, "zlib", budget);
+        } catch (error) {
+          if (error instanceof DocumentTooLargeError) throw error;
           raw = Buffer.alloc(0);
         }
       }
