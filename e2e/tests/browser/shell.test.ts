@@ -1,8 +1,11 @@
 // The interface shell in Chromium against a real varnel-server serving the built interface.
+
+import { freePort } from "@varnel/test-support/processes";
+import { ADMIN, publishManifest, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
-import { ADMIN, freePort, publishManifest, type RunningServer, startServer } from "../support/server.js";
+import { webDist } from "../support/paths.js";
 import { hostCalls, useDesktopStandIn } from "./desktop-stand-in.js";
 
 let server: RunningServer;
@@ -13,7 +16,7 @@ let context: BrowserContext;
 let current: Page | null = null;
 
 beforeAll(async () => {
-  server = await startServer();
+  server = await startServer({ webDir: webDist });
   browser = await launchChromium();
   context = await browser.newContext();
 });

@@ -2,16 +2,15 @@
 // the sign-in page, the host status through the bridge, and the session kept in the system's
 // Secret Service (a private GNOME Keyring) across closing and opening the window again.
 import { execFileSync } from "node:child_process";
+import { sleep, waitUntilGone } from "@varnel/test-support/processes";
+import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { type SessionKeyring, startSessionKeyring } from "../support/desktop-keyring.js";
 import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
-import { ADMIN, type RunningServer, startServer } from "../support/server.js";
 
 let server: RunningServer;
 let keyring: SessionKeyring | null = null;
 let win: DesktopWindow | null = null;
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 // Finding fields by their label and buttons by their text, and typing the way React listens for it.
 const PAGE_HELPERS = `
@@ -130,23 +129,13 @@ function processTree(roots: number[]): number[] {
   return [...found];
 }
 
-const alive = (pid: number) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
-
 /** Closes the window and waits until its process and everything it started have ended. */
 async function closeAndWaitForExit(win: DesktopWindow): Promise<void> {
   const hosts = win.hostProcesses();
   expect(hosts).toHaveLength(1);
   const tree = processTree(hosts);
   await win.closeWindow();
-  for (let i = 0; i < 300 && tree.some(alive); i++) await sleep(100);
-  expect(tree.filter(alive)).toEqual([]);
+  expect(await waitUntilGone(tree, 30_000)).toEqual([]);
   await win.stop();
 }
 

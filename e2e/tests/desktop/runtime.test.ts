@@ -2,8 +2,9 @@
 // bridge, the supervisor and the line protocol, and the child ends with the window.
 
 import { existsSync } from "node:fs";
+import { pollUntil, waitUntilGone } from "@varnel/test-support/processes";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopWindow, openDesktopWindow, processExists } from "../support/desktop-window.js";
+import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
 import { repoRoot } from "../support/paths.js";
 
 const entry = `${repoRoot}resources/sidecar/index.mjs`;
@@ -49,10 +50,8 @@ describe("desktop window with the bundled AI runtime", () => {
     const pid = host.ok ? (host.value as { pid: number }).pid : 0;
     expect(pid).toBeGreaterThan(0);
     await win.closeWindow();
-    for (let i = 0; i < 200 && (processExists(pid) || win.hostProcesses().length > 0); i++) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    expect(processExists(pid)).toBe(false);
+    expect(await waitUntilGone([pid])).toEqual([]);
+    await pollUntil(() => win.hostProcesses().length === 0);
     expect(win.hostProcesses()).toEqual([]);
   });
 });

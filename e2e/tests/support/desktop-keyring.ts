@@ -9,9 +9,9 @@ import { rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
+import { sleep, stopProcess } from "@varnel/test-support/processes";
 
 const run = promisify(execFile);
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export type SessionKeyring = {
   /** The home, XDG folders and session bus to give every process that should see the keyring. */
@@ -46,17 +46,6 @@ function firstLine(child: ChildProcess, what: string): Promise<string> {
     });
     child.once("exit", (code) => reject(new Error(`${what} exited with ${code}`)));
   });
-}
-
-async function stopProcess(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((r) => child.once("exit", r));
-  child.kill("SIGTERM");
-  await Promise.race([ended, sleep(5000)]);
-  if (child.exitCode === null && child.signalCode === null) {
-    child.kill("SIGKILL");
-    await ended;
-  }
 }
 
 /** The object path behind the Secret Service's "default" alias, or null while none answers. */

@@ -3,12 +3,12 @@
 // runtime that the host's C++ tests use.
 
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { freePort, pollUntil, sleep, stopProcess } from "@varnel/test-support/processes";
 import { buildDir, hostBinary } from "./paths.js";
-import { freePort } from "./server.js";
 
 export const fakeNode = `${buildDir}/host/tests/varnel_fake_node`;
 
@@ -32,18 +32,6 @@ export type DesktopWindow = {
   opened: () => string[];
 };
 
-/** True while a process with this id exists. */
-export function processExists(pid: number): boolean {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
 async function startXvfb(): Promise<{ display: string; process: ChildProcess }> {
   const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
     stdio: ["ignore", "pipe", "ignore"],
@@ -59,14 +47,6 @@ async function startXvfb(): Promise<{ display: string; process: ChildProcess }> 
   return { display, process: xvfb };
 }
 
-async function stopProcess(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  const ended = new Promise((r) => child.once("exit", r));
-  child.kill("SIGTERM");
-  await Promise.race([ended, sleep(3000)]);
-  if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
-}
-
 /** The `varnel` processes that this driver started (its children running the host binary). */
 function listHostProcesses(driverPid: number | undefined): number[] {
   const out = execFileSync("ps", ["-eo", "pid=,ppid=,args="], { encoding: "utf8" });
@@ -78,6 +58,13 @@ function listHostProcesses(driverPid: number | undefined): number[] {
 }
 
 export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<DesktopWindow> {
+  for (const binary of [hostBinary, fakeNode]) {
+    if (!existsSync(binary)) {
+      throw new Error(
+        `${binary} is missing: build the test build with \`make cpp-debug\` (or set VARNEL_BUILD_DIR)`,
+      );
+    }
+  }
   const home = mkdtempSync(join(tmpdir(), "varnel-desktop-"));
   const entry = join(home, "runtime", "index.mjs");
   mkdirSync(join(home, "runtime"), { recursive: true });
@@ -119,19 +106,30 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
     if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
     return json.value;
   };
+  const stopAll = async () => {
+    await stopProcess(driver);
+    await stopProcess(xvfb.process);
+    // The window's web processes may still be finishing their cache writes.
+    await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  };
   let sessionId = "";
-  for (let attempt = 0; attempt < 100 && !sessionId; attempt++) {
-    try {
-      const created = (await call("POST", "/session", {
-        capabilities: {
-          alwaysMatch: { "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] } },
-        },
-      })) as { sessionId: string };
-      sessionId = created.sessionId;
-    } catch (error) {
-      if (attempt === 99 || !String(error).includes("fetch failed")) throw error;
-      await sleep(100);
+  try {
+    for (let attempt = 0; attempt < 100 && !sessionId; attempt++) {
+      try {
+        const created = (await call("POST", "/session", {
+          capabilities: {
+            alwaysMatch: { "webkitgtk:browserOptions": { binary: hostBinary, args: ["--automation"] } },
+          },
+        })) as { sessionId: string };
+        sessionId = created.sessionId;
+      } catch (error) {
+        if (attempt === 99 || !String(error).includes("fetch failed")) throw error;
+        await sleep(100);
+      }
     }
+  } catch (error) {
+    await stopAll();
+    throw error;
   }
   const session = `/session/${sessionId}`;
   const executeAsync = (body: string, args: unknown[] = []) =>
@@ -170,13 +168,8 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
     stop: async () => {
       await call("DELETE", session).catch(() => undefined);
       // Let the host and its web processes end while they are still the driver's descendants.
-      for (let i = 0; i < 200 && listHostProcesses(driver.pid).length > 0; i++) {
-        await new Promise((r) => setTimeout(r, 50));
-      }
-      await stopProcess(driver);
-      await stopProcess(xvfb.process);
-      // The window's web processes may still be finishing their cache writes.
-      await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      await pollUntil(() => listHostProcesses(driver.pid).length === 0);
+      await stopAll();
     },
   };
   return window;
