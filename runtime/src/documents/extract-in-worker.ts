@@ -50,7 +50,15 @@ function startWorker(script: string): Worker {
   worker.stdout.on("data", (chunk: Buffer) => process.stderr.write(chunk));
   // A failure is reported by the job that was running; between jobs it only ends the worker.
   worker.on("error", () => {});
+  worker.on("exit", () => forgetIdle(worker));
   return worker;
+}
+
+function forgetIdle(worker: Worker): void {
+  const index = idle.findIndex((entry) => entry.worker === worker);
+  if (index < 0) return;
+  clearTimeout(idle[index]?.timer);
+  idle.splice(index, 1);
 }
 
 function takeWorker(script: string): Worker {
@@ -66,7 +74,7 @@ function keepWorker(worker: Worker): void {
   const entry: IdleWorker = {
     worker,
     timer: setTimeout(() => {
-      idle.splice(idle.indexOf(entry), 1);
+      forgetIdle(worker);
       void worker.terminate();
     }, KEEP_IDLE_MS).unref(),
   };
@@ -102,7 +110,11 @@ function runJob(worker: Worker, job: DocumentJob): Promise<string> {
     worker.on("message", onMessage);
     worker.on("error", onError);
     worker.on("exit", onExit);
-    worker.postMessage(job, [job.data.buffer as ArrayBuffer]);
+    try {
+      worker.postMessage(job, [job.data.buffer as ArrayBuffer]);
+    } catch (error) {
+      finish(error instanceof Error ? new Error(failureMessage(error)) : new Error(String(error)), false);
+    }
   });
 }
 
