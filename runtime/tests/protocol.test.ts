@@ -161,15 +161,22 @@ describe("providers and keys", () => {
   it.each([
     ["deepseek-v4-flash", true],
     ["deepseek-next", false],
-  ])("sends reasoning options and an output limit to %s only when known: %s", async (model, known) => {
-    await runtime.call("setDefaultModel", { provider: "deepseek", model });
-    await runtime.chatUntilEnd(`chat-${model}`, "你好");
-    const body = mock.chatRequests().at(-1)?.body ?? {};
-    expect(body.model).toBe(model);
-    expect("thinking" in body || "reasoning_effort" in body).toBe(known);
-    expect("max_tokens" in body || "max_completion_tokens" in body).toBe(known);
-    await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
-  });
+  ])(
+    "sends reasoning options and an output limit, and prices %s's reply, only when known: %s",
+    async (model, known) => {
+      await runtime.call("setDefaultModel", { provider: "deepseek", model });
+      const events = await runtime.chatUntilEnd(`chat-${model}`, "你好");
+      const completed = events.find((event) => event.type === "chat/completed");
+      expect(completed?.usage).toMatchObject({ inputTokens: 100, outputTokens: 20 });
+      // A price the engine does not know is left out rather than shown as free.
+      expect("costTotal" in ((completed?.usage as object | undefined) ?? {})).toBe(known);
+      const body = mock.chatRequests().at(-1)?.body ?? {};
+      expect(body.model).toBe(model);
+      expect("thinking" in body || "reasoning_effort" in body).toBe(known);
+      expect("max_tokens" in body || "max_completion_tokens" in body).toBe(known);
+      await runtime.call("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+    },
+  );
 
   it("answers the cached catalogue with an error when the provider's list fails", async () => {
     const saved = mock.models;

@@ -4,7 +4,7 @@ import type { AgentEvent } from "@mariozechner/pi-agent-core";
 import type { AssistantMessage } from "@mariozechner/pi-ai";
 import type { ChatEvent, RuntimeEvent } from "@varnel/protocol";
 import type { Engine } from "../pi/engine";
-import { type AnyModel, modelLabel } from "../pi/models";
+import { type AnyModel, modelLabel, priceKnown } from "../pi/models";
 import type { EventFields, EventSink, OptionalWhenEmpty } from "../protocol/events";
 import { agentToolsFor } from "../tools/catalog";
 import type { Knowledge, ToolContext } from "../tools/types";
@@ -73,7 +73,8 @@ function resultText(result: unknown): string {
   return content.map((part) => (part.type === "text" ? (part.text ?? "") : "[图片]")).join("\n");
 }
 
-function sumUsage(messages: AssistantMessage[]) {
+/** The reply's token counts, and its cost unless the model's price is unknown. */
+function sumUsage(messages: AssistantMessage[], priced: boolean) {
   let inputTokens = 0;
   let outputTokens = 0;
   let costTotal = 0;
@@ -82,7 +83,7 @@ function sumUsage(messages: AssistantMessage[]) {
     outputTokens += message.usage?.output ?? 0;
     costTotal += message.usage?.cost?.total ?? 0;
   }
-  return { inputTokens, outputTokens, costTotal };
+  return priced ? { inputTokens, outputTokens, costTotal } : { inputTokens, outputTokens };
 }
 
 /**
@@ -232,7 +233,7 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
     } else {
       send("chat/completed", {
         text: assistantText(last),
-        usage: sumUsage(added),
+        usage: sumUsage(added, priceKnown(engine, model)),
         stats: conversationStats(record),
       });
     }

@@ -50,6 +50,10 @@ function unlistedModel(template: AnyModel, id: string): AnyModel {
   };
 }
 
+/** Whether the engine knows the model's price (ids only the provider lists have none). */
+export const priceKnown = (engine: Engine, model: AnyModel): boolean =>
+  engine.registry.find(model.provider, model.id) !== undefined;
+
 /** Every model of a provider: the registry's, then ids from the provider's own list. */
 export async function providerModels(engine: Engine, provider: string): Promise<AnyModel[]> {
   const known = engine.registry.getAll().filter((model) => model.provider === provider);
