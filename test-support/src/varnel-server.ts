@@ -20,6 +20,8 @@ export const serverBinary = join(buildDir, "server/varnel-server");
 export const ADMIN = { username: "admin", email: "admin@varnel.test", password: "test-admin-pass" } as const;
 
 export type ServerOptions = {
+  /** The executable; by default the one in the build tree. */
+  binary?: string;
   /** The built interface to serve (browser mode). */
   webDir?: string;
   /** More command-line arguments after the standard ones. */
@@ -48,9 +50,10 @@ async function healthy(url: string): Promise<boolean> {
 }
 
 export async function startServer(options: ServerOptions = {}): Promise<RunningServer> {
-  if (!existsSync(serverBinary)) {
+  const binary = options.binary ?? serverBinary;
+  if (!existsSync(binary)) {
     throw new Error(
-      `varnel-server is not built: ${serverBinary} is missing. ` +
+      `varnel-server is not built: ${binary} is missing. ` +
         "Build it with `make cpp-debug`, or point VARNEL_BUILD_DIR at a build tree that has server/varnel-server.",
     );
   }
@@ -58,7 +61,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
   const dataDir = mkdtempSync(join(tmpdir(), "varnel-server-"));
   const webArgs = options.webDir ? ["--web-dir", options.webDir] : [];
   const child = spawn(
-    serverBinary,
+    binary,
     [
       "serve",
       "--host",
