@@ -64,7 +64,7 @@ check-style: deps
 
 # Vitest and esbuild drop types without checking them: every workspace package is checked here.
 check-types: deps
-	pnpm -r --workspace-concurrency=1 --stream run typecheck
+	pnpm typecheck
 
 test-cpp: cpp-debug
 	cd $(DEBUG_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
