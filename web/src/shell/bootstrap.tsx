@@ -6,7 +6,9 @@ import { createRoot } from "react-dom/client";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { desktopBridge } from "@/lib/host-bridge";
 import { createMediaClient, MediaProvider } from "@/lib/media";
-import { createBankQueryClient, createHttpQApi, QApiProvider } from "@/lib/qapi";
+import { createBankQueryClient } from "@/lib/qapi/cache";
+import { createHttpQApi } from "@/lib/qapi/http";
+import { QApiProvider } from "@/lib/qapi/provider";
 import {
   browserTokenStore,
   createSessionService,

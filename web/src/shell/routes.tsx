@@ -13,7 +13,8 @@ import {
   stripSearchParams,
 } from "@tanstack/react-router";
 import { Toaster } from "sonner";
-import type { QApi } from "@/lib/qapi";
+import { QuestionListScreen } from "@/bank/public";
+import type { QApi } from "@/lib/qapi/types";
 import {
   DEFAULT_PAGE,
   DEFAULT_PAGE_SIZE,
@@ -21,7 +22,7 @@ import {
   type QuestionListSearch,
   readPaperListSearch,
   readQuestionListSearch,
-} from "@/lib/records";
+} from "@/lib/records/list-search";
 import type { SessionService, TokenStore } from "@/lib/session";
 import { Frame } from "./frame/frame";
 import { ErrorPage } from "./pages/error-page";
@@ -114,7 +115,18 @@ const questionsRoute = createRoute({
   validateSearch: (search: Partial<QuestionListSearch> & SearchSchemaInput) =>
     readQuestionListSearch(search as Record<string, unknown>),
   search: { middlewares: [stripSearchParams(listDefaults)] },
-  component: NotFoundPage,
+  // The screen's chunk loads with the route, so the screen renders without a suspense fallback.
+  loader: () => QuestionListScreen.preload?.(),
+  component: function Questions() {
+    const search = questionsRoute.useSearch();
+    const navigate = questionsRoute.useNavigate();
+    return (
+      <QuestionListScreen
+        search={search}
+        onSearchChange={(next) => void navigate({ search: next, replace: true })}
+      />
+    );
+  },
 });
 
 const papersRoute = createRoute({

@@ -1,7 +1,8 @@
 // The batch actions on the selected rows. Archiving runs strictly one question after another and
 // stops at the first failure, saying how many were archived before it.
-import { errorText, type QApi } from "@/lib/qapi";
-import { questionToWrite } from "@/lib/records";
+import { errorText } from "@/lib/qapi/action";
+import type { QApi } from "@/lib/qapi/types";
+import { questionToWrite } from "@/lib/records/question-write";
 
 export const BATCH_ARCHIVE_FALLBACK = "批量归档失败";
 

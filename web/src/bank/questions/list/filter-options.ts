@@ -1,14 +1,8 @@
 // The toolbar's five filters: their option lists, the text on each filter button and the chips of
 // the "已选筛选" row.
-import {
-  type Category,
-  categoryOptionLabel,
-  DIFFICULTY_CHOICES,
-  flattenCategoryTree,
-  QUESTION_STATUS_CHOICES,
-  QUESTION_TYPE_CHOICES,
-  type TagUsage,
-} from "@/lib/records";
+import { categoryOptionLabel, flattenCategoryTree } from "@/lib/records/category-tree";
+import { DIFFICULTY_CHOICES, QUESTION_STATUS_CHOICES, QUESTION_TYPE_CHOICES } from "@/lib/records/enums";
+import type { Category, TagUsage } from "@/lib/records/records";
 import { type ColumnFilter, type FilterColumn, filterValues } from "./list-address";
 
 export type FilterOption = { label: string; value: string };

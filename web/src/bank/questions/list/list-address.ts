@@ -7,7 +7,7 @@ import {
   parseListSort,
   type QuestionListSearch,
   splitFilterValues,
-} from "@/lib/records";
+} from "@/lib/records/list-search";
 
 /** The table columns that filter, each with its address key. `title` filters through the search text. */
 export const FILTER_KEYS = {
