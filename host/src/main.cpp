@@ -4,7 +4,8 @@
 #ifdef VARNEL_SANITIZE_BUILD
 // Sanitizer builds: GTK, WebKit, fontconfig and their friends keep caches for the life of the
 // process; those are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() {
+// The sanitizer runtime looks this name up; it is reserved for exactly this use.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
   return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libwebkit2gtk-4.1.so\n"
          "leak:libjavascriptcoregtk-4.1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\n"
          "leak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libpango\nleak:libcairo.so\n"

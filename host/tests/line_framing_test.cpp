@@ -12,7 +12,7 @@ TEST(LineFraming, SplitsOnNewlineDroppingCarriageReturnsAndBlankLines) {
 }
 
 TEST(LineFraming, JoinsALineSplitAcrossChunksOfAnySize) {
-  const std::string big(10 * 1024 * 1024, 'x');
+  const std::string big(std::size_t{10} * 1024 * 1024, 'x');
   const std::string stream = "{\"k\":\"" + big + "\"}\nnext\n";
   LineFraming framing;
   std::vector<std::string> lines;

@@ -144,7 +144,7 @@ TEST_F(LineProtocol, ForwardsStandardErrorLinesUntrimmedAndSkipsBlankOnes) {
 
 TEST_F(LineProtocol, CarriesTenMegabyteLinesBothWays) {
   app_.settings.response_timeout = 60s;  // sanitizer builds parse 10 MB slowly
-  const std::string big(10 * 1024 * 1024, 'q');
+  const std::string big(std::size_t{10} * 1024 * 1024, 'q');
   auto measured = call("measure", {{"blob", big}});
   ASSERT_TRUE(measured.ok());
   const std::string envelope = R"({"id":"req-0","method":"measure","params":{"blob":""}})";

@@ -75,7 +75,7 @@ void SidecarTest::TearDown() {
 }
 
 Result<nlohmann::json, sidecar::SidecarFailure> SidecarTest::call(const std::string& method,
-                                                                  nlohmann::json params) {
+                                                                  const nlohmann::json& params) {
   return sidecar::send_request(app_, state_, method, params);
 }
 

@@ -45,7 +45,7 @@ class SidecarTest : public ::testing::Test {
 
   // Sends one request on the calling thread.
   Result<nlohmann::json, sidecar::SidecarFailure> call(const std::string& method,
-                                                       nlohmann::json params = nullptr);
+                                                       const nlohmann::json& params = nullptr);
   std::size_t pending_count();
   void write_file(const fs::path& path, const std::string& text);
   static bool process_exists(long pid);

@@ -200,6 +200,7 @@ TEST_F(Supervisor, RestartEndsWaitingCallsAtOnceAndIdsContinue) {
   std::vector<Result<json, SidecarFailure>> answers;
   std::mutex answers_mutex;
   std::vector<std::thread> waiting;
+  waiting.reserve(2);
   const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < 2; ++i) {
     waiting.emplace_back([&] {

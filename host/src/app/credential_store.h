@@ -29,7 +29,7 @@ class CredentialStore {
 
   struct ReadAnswer {
     std::optional<std::string> value;
-    bool persistent;
+    bool persistent = false;
   };
   // Blocking (the secret service is a D-Bus peer): call from the blocking pool.
   ReadAnswer read(const std::string& key);

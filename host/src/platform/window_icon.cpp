@@ -13,7 +13,7 @@ constexpr int kSize = 64;
 
 // A rounded square in the application's blue with a white "V", as RGBA rows.
 std::vector<std::uint8_t> icon_pixels() {
-  std::vector<std::uint8_t> pixels(kSize * kSize * 4, 0);
+  std::vector<std::uint8_t> pixels(std::size_t{kSize} * kSize * 4, 0);
   const double radius = 12.0;
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> icon_pixels() {
       const double left = std::abs(u - (0.24 + (v - 0.22) * 0.45));
       const double right = std::abs(u - (0.76 - (v - 0.22) * 0.45));
       const bool stroke = in_band && (left < 0.07 || right < 0.07);
-      auto* p = &pixels[static_cast<std::size_t>((y * kSize + x) * 4)];
+      auto* p = &pixels[static_cast<std::size_t>(y * kSize + x) * 4];
       p[0] = static_cast<std::uint8_t>(stroke ? 255 : 37 + y / 4);
       p[1] = static_cast<std::uint8_t>(stroke ? 255 : 99 + y / 3);
       p[2] = stroke ? 255 : 235;

@@ -64,7 +64,7 @@ class SpawnActions {
   posix_spawn_file_actions_t* get() { return &actions_; }
 
  private:
-  posix_spawn_file_actions_t actions_;
+  posix_spawn_file_actions_t actions_{};
 };
 
 class SpawnAttributes {
@@ -76,7 +76,7 @@ class SpawnAttributes {
   posix_spawnattr_t* get() { return &attr_; }
 
  private:
-  posix_spawnattr_t attr_;
+  posix_spawnattr_t attr_{};
 };
 
 }  // namespace

@@ -76,8 +76,9 @@ void reap_own_child(SidecarState::Inner& inner, std::uint64_t generation,
   wait_child(pid);
 }
 
-void read_stdout(std::shared_ptr<SidecarState::Inner> inner, std::shared_ptr<EventSink> events,
-                 UniqueFd pipe, std::uint64_t generation, std::chrono::milliseconds grace) {
+void read_stdout(const std::shared_ptr<SidecarState::Inner>& inner,
+                 const std::shared_ptr<EventSink>& events, UniqueFd pipe, std::uint64_t generation,
+                 std::chrono::milliseconds grace) {
   LineFraming framing;
   char buffer[kReadBuffer];
   bool broken = false;
@@ -365,7 +366,7 @@ Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state) {
     std::thread([ticket = ReaderTicket(shared), shared, events = app.events,
                  pipe = std::move(child.stdout_fd), generation,
                  grace = app.settings.exit_grace]() mutable {
-      read_stdout(std::move(shared), std::move(events), std::move(pipe), generation, grace);
+      read_stdout(shared, events, std::move(pipe), generation, grace);
     }).detach();
     std::thread([ticket = ReaderTicket(shared), events = app.events,
                  pipe = std::move(child.stderr_fd)]() mutable {
