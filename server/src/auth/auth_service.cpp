@@ -43,30 +43,39 @@ std::string hash_token(const std::string& token) {
   return to_hex(digest, sizeof digest);
 }
 
-AuthService::AuthService(store::UserStore& users, SignInLimits limits)
+AuthService::AuthService(store::UserStore& users, SignInLimits limits, HashingLimits hashing)
     : users_(users),
       limiter_(limits),
+      hashing_(hashing.concurrent, hashing.max_waiting),
       dummy_hash_(hash_password(random_base64url(16)).value_or("")) {}
 
 Result<SignedIn> AuthService::sign_in(const std::string& identity, const std::string& password,
                                       const std::string& address) {
   const std::string key = lowercase(identity);
-  if (const auto wait = limiter_.blocked_for(key, address); wait > 0) {
+  if (const auto wait = limiter_.begin_attempt(key, address); wait > 0) {
     const auto minutes = (wait + 59) / 60;
-    return make_error(ErrorKind::too_many_requests,
-                      "登录尝试过于频繁，请 " + std::to_string(minutes) + " 分钟后再试");
+    return Error{ErrorKind::too_many_requests,
+                 "登录尝试过于频繁，请 " + std::to_string(minutes) + " 分钟后再试", wait};
   }
   auto found = users_.find_credentials(identity);
-  if (!found) return found.error();
-  const bool matches = found->has_value() ? verify_password((*found)->password_hash, password)
-                                          : (verify_password(dummy_hash_, password), false);
-  if (!matches) {
-    limiter_.record_failure(key, address);
-    return make_error(ErrorKind::unauthorized, "用户名或密码错误");
+  if (!found) {
+    limiter_.cancel_attempt(key, address);
+    return found.error();
   }
+  bool matches = false;
+  {
+    auto turn = hashing_.enter();
+    if (!turn) {
+      limiter_.cancel_attempt(key, address);
+      return Error{ErrorKind::too_many_requests, "登录请求过多，服务器正忙，请稍后再试", 2};
+    }
+    matches = found->has_value() ? verify_password((*found)->password_hash, password)
+                                 : (verify_password(dummy_hash_, password), false);
+  }
+  if (!matches) return make_error(ErrorKind::unauthorized, "用户名或密码错误");
+  limiter_.record_success(key, address);
   const store::User& user = (*found)->user;
   if (user.disabled) return make_error(ErrorKind::forbidden, "该账号已停用，请联系系统管理员");
-  limiter_.record_success(key);
   SignedIn signed_in{random_base64url(32), user};
   if (auto stored = users_.create_session(hash_token(signed_in.token), user.id, unix_seconds_now());
       !stored) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "auth/hashing_gate.h"
 #include "auth/sign_in_limiter.h"
 #include "core/result.h"
 #include "store/user_store.h"
@@ -24,11 +25,17 @@ struct NewAccount {
   std::string password;
 };
 
+// How many sign-in password checks run at once, and how many may wait for a turn.
+struct HashingLimits {
+  std::size_t concurrent = 2;
+  std::size_t max_waiting = 16;
+};
+
 inline constexpr std::int64_t kSessionIdleLimit = 30LL * 24 * 60 * 60;
 
 class AuthService {
  public:
-  AuthService(store::UserStore& users, SignInLimits limits);
+  AuthService(store::UserStore& users, SignInLimits limits, HashingLimits hashing = {});
 
   // `identity` is a user name or an e-mail address; `address` the client's network address.
   Result<SignedIn> sign_in(const std::string& identity, const std::string& password,
@@ -49,6 +56,7 @@ class AuthService {
  private:
   store::UserStore& users_;
   SignInLimiter limiter_;
+  HashingGate hashing_;
   std::string dummy_hash_;  // verified against when the user does not exist, to even out timing
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Errors as values at module edges: every store and service call answers a Result<T>, and the
 // HTTP layer maps Error::kind to a status code.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
@@ -24,6 +25,7 @@ enum class ErrorKind {
 struct Error {
   ErrorKind kind = ErrorKind::internal;
   std::string message;
+  std::int64_t retry_after_seconds = 0;  // too_many_requests: when to try again (0: unsaid)
 };
 
 inline Error make_error(ErrorKind kind, std::string message) {
