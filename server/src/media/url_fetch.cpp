@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -76,7 +77,11 @@ bool is_internal_address(const sockaddr* address) {
     if (std::memcmp(b, zero, 15) == 0 && (b[15] == 0 || b[15] == 1)) return true;  // :: and ::1
     if ((b[0] & 0xFE) == 0xFC) return true;                                        // fc00::/7
     if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return true;                        // fe80::/10
+    if (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0) return true;                        // fec0::/10
     if (b[0] == 0xFF) return true;                                                 // multicast
+    if (b[0] == 0x20 && b[1] == 0x02) return true;  // 2002::/16, 6to4: any IPv4 behind it
+    static const unsigned char local_nat64[6] = {0, 0x64, 0xFF, 0x9B, 0, 0x01};
+    if (std::memcmp(b, local_nat64, 6) == 0) return true;  // 64:ff9b:1::/48
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     static const unsigned char nat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
     if (std::memcmp(b, mapped, 12) == 0 || std::memcmp(b, nat64, 12) == 0) {
@@ -90,7 +95,10 @@ bool is_internal_address(const sockaddr* address) {
 }
 
 Result<std::string> fetch_url(const std::string& url, const FetchSettings& settings) {
-  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+  std::string scheme = url.substr(0, url.find("://"));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
     return make_error(ErrorKind::invalid, "url: 只支持 http 或 https 地址");
   }
   static std::once_flag curl_ready;
