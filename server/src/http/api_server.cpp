@@ -14,6 +14,13 @@ namespace {
 
 thread_local std::chrono::steady_clock::time_point request_started;
 
+std::vector<std::string> header_values(const httplib::Request& req, const char* key) {
+  std::vector<std::string> values;
+  const auto count = req.get_header_value_count(key);
+  for (std::size_t i = 0; i < count; ++i) values.push_back(req.get_header_value(key, i));
+  return values;
+}
+
 // One line per request on stderr; only the method, the path without its query, the status and
 // sizes: never a header, a body or a query string, so no token or password can end up here.
 void log_request(const httplib::Request& req, const httplib::Response& res) {
@@ -33,12 +40,28 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
                req.method.c_str(), path.c_str(), res.status, res.body.size(), elapsed);
 }
 
+// The bytes a body may take on the wire: its limit plus room for chunk and multipart framing.
+std::size_t wire_budget(std::size_t body_limit) {
+  return body_limit + body_limit / 8 + (64u << 10);
+}
+
+ConnectionLimits connection_limits(const HttpSettings& settings) {
+  ConnectionLimits limits;
+  limits.workers = std::max<std::size_t>(settings.threads, 2);
+  limits.max_waiting = settings.max_waiting_connections;
+  limits.stream.head_timeout = std::chrono::seconds(settings.header_timeout_seconds);
+  limits.stream.read_timeout = std::chrono::seconds(settings.read_timeout_seconds);
+  limits.stream.write_timeout = std::chrono::seconds(settings.write_timeout_seconds);
+  limits.keep_alive = std::chrono::seconds(settings.keep_alive_seconds);
+  limits.keep_alive_requests = std::max<std::size_t>(settings.keep_alive_max_requests, 1);
+  limits.body_budget = wire_budget(settings.json_body_limit);
+  return limits;
+}
+
 }  // namespace
 
 ApiServer::ApiServer(Services services, HttpSettings settings)
-    : services_(services), settings_(std::move(settings)) {
-  const std::size_t threads = std::max<std::size_t>(settings_.threads, 2);
-  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    : services_(services), settings_(std::move(settings)), server_(connection_limits(settings_)) {
   server_.set_tcp_nodelay(true);
   server_.set_read_timeout(settings_.read_timeout_seconds);
   server_.set_write_timeout(settings_.write_timeout_seconds);
@@ -56,7 +79,7 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
   if (!settings_.data_dir.empty()) add_download_routes(server_, settings_.data_dir);
   if (services_.auth != nullptr && services_.media != nullptr && services_.fetch != nullptr) {
     add_media_routes(server_, *services_.auth, *services_.media, *services_.fetch,
-                     settings_.public_url);
+                     MediaRouteSettings{settings_.public_url, settings_.fetches_per_minute});
   }
   if (settings_.web_dir) add_web_routes(server_, *settings_.web_dir);
 }
@@ -68,8 +91,31 @@ void ApiServer::install_middleware() {
   allowed.emplace_back(kDesktopOrigin);
   set_json_body_limit(settings_.json_body_limit);
 
-  server_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  server_.set_request_setup([proxies = settings_.trusted_proxies](httplib::Request& req) {
+    const auto origin =
+        resolve_client(proxies, req.remote_addr, header_values(req, "X-Forwarded-For"),
+                       req.get_header_value("X-Forwarded-Proto"));
+    req.remote_addr = origin.address;
+    // Later code reads the scheme from this header: only a trusted proxy's survives.
+    req.headers.erase("X-Forwarded-Proto");
+    if (origin.scheme) req.headers.emplace("X-Forwarded-Proto", *origin.scheme);
+  });
+
+  const std::size_t json_budget = wire_budget(settings_.json_body_limit);
+  const std::size_t media_budget = wire_budget(settings_.media_body_limit + (1u << 20));
+  server_.set_pre_routing_handler([json_budget, media_budget](const httplib::Request& req,
+                                                              httplib::Response& res) {
     request_started = std::chrono::steady_clock::now();
+    GuardedServer::limit_request_body(req.path == "/api/media/upload" ? media_budget : json_budget);
+    // A compressed body could inflate far past its limit; the client sends it plain instead.
+    const std::string encoding = req.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity") {
+      GuardedServer::close_after_response();
+      send_error(res, ErrorKind::unsupported_media,
+                 "不支持压缩的请求体（Content-Encoding: " + encoding.substr(0, 40) +
+                     "），请发送未压缩的内容");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (req.method == "OPTIONS") {
       res.status = 204;
       res.set_header("Access-Control-Allow-Methods", "GET, POST, DELETE, OPTIONS");
@@ -93,9 +139,33 @@ void ApiServer::install_middleware() {
   server_.set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const int status = res.status;
-        if (status == 413) {
-          send_error(res, ErrorKind::payload_too_large, "请求体过大");
+        int status = res.status;
+        const auto failure = GuardedServer::request_failure();
+        switch (failure) {
+          case StreamFailure::body_too_large:
+            status = 413;
+            break;
+          case StreamFailure::head_too_large:
+            status = 431;
+            break;
+          case StreamFailure::head_timeout:
+          case StreamFailure::read_timeout:
+            status = 408;
+            break;
+          case StreamFailure::none:
+            break;
+        }
+        // A request read only in part leaves the connection unusable for another one.
+        if (failure != StreamFailure::none || status == 413) {
+          GuardedServer::close_after_response();
+          res.set_header("Connection", "close");
+        }
+        if (status == 431) {
+          send_error(res, ErrorKind::bad_request, "请求头过大");
+        } else if (status == 408) {
+          send_error(res, ErrorKind::bad_request, "请求发送超时");
+        } else if (status == 413) {
+          send_error(res, ErrorKind::payload_too_large, "请求体过大，已停止接收");
         } else if (status == 404) {
           send_error(res, ErrorKind::not_found, "接口不存在：" + req.method + " " + req.path);
         } else {
@@ -120,9 +190,17 @@ void ApiServer::install_middleware() {
   if (settings_.access_log) server_.set_logger(log_request);
 }
 
-bool ApiServer::bind(const std::string& host, int port) { return server_.bind_to_port(host, port); }
+bool ApiServer::bind(const std::string& host, int port) {
+  if (!server_.bind_to_port(host, port)) return false;
+  server_.raise_listen_backlog();
+  return true;
+}
 
-int ApiServer::bind_to_any_port(const std::string& host) { return server_.bind_to_any_port(host); }
+int ApiServer::bind_to_any_port(const std::string& host) {
+  const int port = server_.bind_to_any_port(host);
+  if (port > 0) server_.raise_listen_backlog();
+  return port;
+}
 
 bool ApiServer::listen() { return server_.listen_after_bind(); }
 

@@ -2,6 +2,9 @@
 // The HTTP face of varnel-server: limits, CORS, the access log and every route, on cpp-httplib.
 #include <httplib.h>
 
+#include "http/client_address.h"
+#include "http/guarded_server.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -30,9 +33,13 @@ struct HttpSettings {
   std::size_t media_body_limit = 10u << 20;
   int read_timeout_seconds = 30;
   int write_timeout_seconds = 30;
+  int header_timeout_seconds = 10;  // the whole request head must arrive within this
   int keep_alive_seconds = 5;
   std::size_t keep_alive_max_requests = 1000;
   std::size_t threads = 64;
+  std::size_t max_waiting_connections = 256;  // past these (all workers busy) a 503 answers
+  TrustedProxies trusted_proxies;             // whose X-Forwarded-For/-Proto are believed
+  std::size_t fetches_per_minute = 10;        // upload-by-url starts per user
   bool access_log = true;
   std::optional<std::filesystem::path> web_dir;  // the built interface for browser mode
   std::filesystem::path data_dir;                // downloads/ lives here
@@ -67,14 +74,18 @@ class ApiServer {
   void install_middleware();
   Services services_;
   HttpSettings settings_;
-  httplib::Server server_;
+  GuardedServer server_;
 };
 
 // Route groups, each in its own file.
 void add_auth_routes(httplib::Server& server, auth::AuthService& auth);
 void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank);
+struct MediaRouteSettings {
+  std::string public_url;
+  std::size_t fetches_per_minute = 10;
+};
 void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::MediaStore& media,
-                      const media::FetchSettings& fetch, const std::string& public_url);
+                      const media::FetchSettings& fetch, const MediaRouteSettings& settings);
 void add_download_routes(httplib::Server& server, const std::filesystem::path& data_dir);
 void add_web_routes(httplib::Server& server, const std::filesystem::path& web_dir);
 

@@ -11,25 +11,30 @@ namespace {
 // Refusals of the sign-in page carry the text under both keys: the page shows `message`.
 void refuse(httplib::Response& res, const Error& error) {
   send_error(res, error);
-  json body = json::parse(res.body);
+  json body = json::parse(res.body, nullptr, false);
+  if (!body.is_object()) return;
   body["message"] = body["error"];
   send_json(res, status_for(error.kind), body);
+}
+
+// The string under `key`, or nothing; never copies the body's values.
+const std::string* string_field(const json& body, const char* key) {
+  if (!body.is_object()) return nullptr;
+  const auto found = body.find(key);
+  if (found == body.end() || !found->is_string()) return nullptr;
+  const auto& text = found->get_ref<const std::string&>();
+  return text.empty() ? nullptr : &text;
 }
 
 void sign_in(auth::AuthService& auth, const char* identity_key, const httplib::Request& req,
              httplib::Response& res) {
   auto body = parse_body(req);
   if (!body) return refuse(res, body.error());
-  const json& identity = body->is_object() ? (*body)[identity_key] : json();
-  const json& password = body->is_object() ? (*body)["password"] : json();
-  if (!identity.is_string() || identity.get<std::string>().empty()) {
-    return refuse(res, Error{ErrorKind::bad_request, "请输入用户名或邮箱"});
-  }
-  if (!password.is_string() || password.get<std::string>().empty()) {
-    return refuse(res, Error{ErrorKind::bad_request, "请输入密码"});
-  }
-  auto signed_in =
-      auth.sign_in(identity.get<std::string>(), password.get<std::string>(), req.remote_addr);
+  const std::string* identity = string_field(*body, identity_key);
+  const std::string* password = string_field(*body, "password");
+  if (identity == nullptr) return refuse(res, Error{ErrorKind::bad_request, "请输入用户名或邮箱"});
+  if (password == nullptr) return refuse(res, Error{ErrorKind::bad_request, "请输入密码"});
+  auto signed_in = auth.sign_in(*identity, *password, req.remote_addr);
   if (!signed_in) return refuse(res, signed_in.error());
   res.set_header("set-auth-token", signed_in->token);
   send_json(

@@ -1,6 +1,7 @@
 #include "http/json_io.h"
 
 #include "http/gzip.h"
+#include "http/json_body.h"
 
 #include <atomic>
 
@@ -54,6 +55,9 @@ void send_error(httplib::Response& res, const Error& error) {
   if (error.kind == ErrorKind::internal) {
     std::fprintf(stderr, "varnel-server: internal error: %s\n", error.message.c_str());
   }
+  if (error.retry_after_seconds > 0) {
+    res.set_header("Retry-After", std::to_string(error.retry_after_seconds));
+  }
   send_json(res, status_for(error.kind), json{{"error", message}});
 }
 
@@ -64,14 +68,7 @@ std::atomic<std::size_t> json_body_limit{8u << 20};
 void set_json_body_limit(std::size_t bytes) { json_body_limit = bytes; }
 
 Result<json> parse_body(const httplib::Request& req) {
-  if (req.body.size() > json_body_limit.load()) {
-    return make_error(ErrorKind::payload_too_large,
-                      "请求体过大（上限 " + std::to_string(json_body_limit.load() >> 20) + " MB）");
-  }
-  if (req.body.empty()) return make_error(ErrorKind::bad_request, "请求体不能为空");
-  json body = json::parse(req.body, nullptr, false);
-  if (body.is_discarded()) return make_error(ErrorKind::bad_request, "请求体不是合法的 JSON");
-  return body;
+  return parse_json_body(req.body, json_body_limit.load());
 }
 
 std::string bearer_token(const httplib::Request& req) {

@@ -3,6 +3,7 @@
 #include "http/json_io.h"
 #include "http/static_files.h"
 #include "http/user_json.h"
+#include "media/fetch_quota.h"
 #include "media/image_type.h"
 #include "media/media_store.h"
 #include "media/url_fetch.h"
@@ -18,11 +19,14 @@ std::string media_url(const std::string& public_url, const httplib::Request& req
   const std::string path = "/api/media/" + key;
   if (!public_url.empty()) return public_url + path;
   const std::string host = req.get_header_value("Host");
+  // Set only by a trusted reverse proxy (see the request setup in api_server.cpp).
+  const std::string scheme =
+      req.get_header_value("X-Forwarded-Proto") == "https" ? "https" : "http";
   const bool plain = !host.empty() && host.size() < 256 &&
                      host.find_first_not_of(
                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                          "0123456789.-:[]") == std::string::npos;
-  return plain ? "http://" + host + path : path;
+  return plain ? scheme + "://" + host + path : path;
 }
 
 void answer_stored(const Result<media::StoredMedia>& stored, const std::string& public_url,
@@ -34,7 +38,9 @@ void answer_stored(const Result<media::StoredMedia>& stored, const std::string& 
 }  // namespace
 
 void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::MediaStore& media,
-                      const media::FetchSettings& fetch, const std::string& public_url) {
+                      const media::FetchSettings& fetch, const MediaRouteSettings& settings) {
+  const std::string& public_url = settings.public_url;
+  auto quota = std::make_shared<media::FetchQuota>(settings.fetches_per_minute);
   server.Post("/api/media/upload", [&auth, &media, public_url](const httplib::Request& req,
                                                                httplib::Response& res) {
     if (!require_user(auth, req, res)) return;
@@ -44,15 +50,22 @@ void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::M
     answer_stored(media.store(req.get_file_value("file").content), public_url, req, res);
   });
 
-  server.Post("/api/media/upload-by-url", [&auth, &media, &fetch, public_url](
+  server.Post("/api/media/upload-by-url", [&auth, &media, &fetch, public_url, quota](
                                               const httplib::Request& req, httplib::Response& res) {
-    if (!require_user(auth, req, res)) return;
+    const auto user = require_user(auth, req, res);
+    if (!user) return;
     auto body = parse_body(req);
     if (!body) return send_error(res, body.error());
-    if (!body->is_object() || !(*body)["url"].is_string()) {
+    const auto url = body->is_object() ? body->find("url") : body->end();
+    if (url == body->end() || !url->is_string()) {
       return send_error(res, ErrorKind::invalid, "url: 必须是字符串");
     }
-    auto bytes = media::fetch_url((*body)["url"].get<std::string>(), fetch);
+    if (const auto wait = quota->take(user->id); wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      return send_error(res, ErrorKind::too_many_requests,
+                        "抓取图片过于频繁，请 " + std::to_string(wait) + " 秒后再试");
+    }
+    auto bytes = media::fetch_url(url->get_ref<const std::string&>(), fetch);
     if (!bytes) return send_error(res, bytes.error());
     answer_stored(media.store(*bytes), public_url, req, res);
   });
