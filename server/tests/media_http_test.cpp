@@ -94,9 +94,9 @@ TEST(Media, UploadByUrlRefusesInternalAddressesUnlessAllowed) {
       auto refused = guarded.post("/api/media/upload-by-url", {{"url", url}}, token);
       EXPECT_EQ(refused.status, 422) << url << " " << refused.text;
     }
-    EXPECT_EQ(
-        guarded.post("/api/media/upload-by-url", {{"url", "file:///etc/passwd"}}, token).status,
-        422);
+    for (const char* url : {"file:///etc/passwd", "HTTP://127.0.0.1:1/x.png", "gopher://x"}) {
+      EXPECT_EQ(guarded.post("/api/media/upload-by-url", {{"url", url}}, token).status, 422) << url;
+    }
   }
   TestServer open([](varnel::app::Settings& s) {
     s.fetch_allow_private = true;
@@ -116,12 +116,14 @@ TEST(Media, UploadByUrlRefusesInternalAddressesUnlessAllowed) {
 }
 
 TEST(Media, AddressGuardCoversLoopbackPrivateLinkLocalAndMappedAddresses) {
+  // The last four: 6to4 (around 192.168.1.1), site-local, local-use NAT64, well-known NAT64.
   const std::pair<const char*, bool> cases[] = {
       {"127.0.0.1", true},       {"10.1.2.3", true},         {"172.20.0.1", true},
       {"192.168.1.1", true},     {"169.254.169.254", true},  {"100.64.0.1", true},
       {"0.0.0.0", true},         {"93.184.216.34", false},   {"::1", true},
       {"fe80::1", true},         {"fd00:ec2::254", true},    {"::ffff:127.0.0.1", true},
-      {"::ffff:8.8.8.8", false}, {"2606:4700::1111", false},
+      {"::ffff:8.8.8.8", false}, {"2606:4700::1111", false}, {"2002:c0a8:101::1", true},
+      {"fec0::1", true},         {"64:ff9b:1::a00:1", true}, {"64:ff9b::808:808", false},
   };
   for (const auto& [text, internal] : cases) {
     sockaddr_storage storage{};
