@@ -16,7 +16,7 @@ struct TagRef {
 struct QuestionData {
   std::string type;
   std::string difficulty = "medium";
-  std::string status = "active";
+  std::optional<std::string> status;  // unset: "active" on create, kept on update
   std::optional<std::string> category_id;
   std::string title;
   std::optional<std::string> answer;

@@ -1,5 +1,6 @@
 #pragma once
-// BankStore over the SQLite database of the data folder.
+// BankStore over the SQLite database of the data folder. Its operations are defined one file per
+// table family: sqlite_bank_{categories,questions,tags,papers,paper_structure}.cpp.
 #include "store/bank_store.h"
 #include "store/database.h"
 
