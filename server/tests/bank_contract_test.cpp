@@ -21,6 +21,7 @@ TEST(QuestionContract, ReportsEveryBrokenFieldByItsPath) {
   body.erase("analysis");
   const auto issues = bank::question_write_issues(body);
   std::vector<std::string> paths;
+  paths.reserve(issues.size());
   for (const auto& issue : issues) paths.push_back(issue.path + ": " + issue.message);
   const std::vector<std::string> expected = {
       "title: 非法 JSONContent",
@@ -47,13 +48,14 @@ TEST(QuestionContract, SubQuestionExplanationFromEitherKeyIsStoredOnceAndReadUnd
                                               {"title", doc("小题二")},
                                               {"answer", nullptr},
                                               {"analysis", doc("解析乙")}}});
-  auto data = bank::read_question_write(from_editor);
+  auto data = bank::read_question_write(from_editor, {});
   ASSERT_TRUE(data.ok()) << data.error().message;
   const auto stored = json::parse(*data->sub_questions);
   EXPECT_EQ(stored[0]["analysis"], doc("解析甲"));
   EXPECT_FALSE(stored[0].contains("content"));
   EXPECT_EQ(stored[0]["id"].get<std::string>().size(), 24u);
-  const auto read = bank::sub_questions_for_reading(stored);
+  auto read = stored;
+  bank::expose_sub_question_explanations(read);
   EXPECT_EQ(read[0]["content"], doc("解析甲"));
   EXPECT_EQ(read[1]["content"], doc("解析乙"));
   EXPECT_EQ(read[1]["analysis"], doc("解析乙"));

@@ -469,3 +469,106 @@ TEST_F(BankHttp, LargeAnswersAreGzippedForClientsThatAcceptItAndPlainOtherwise) 
   ASSERT_TRUE(unpacked);
   EXPECT_EQ(json::parse(unpacked->body), expected);
 }
+
+TEST_F(BankHttp, AnUpdateWithoutStatusKeepsTheStoredStatus) {
+  struct Case {
+    const char* stored;
+    json sent;  // the status of the update; a discarded value leaves the key out
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"archived", json(json::value_t::discarded), "archived"},
+      {"draft", json(json::value_t::discarded), "draft"},
+      {"archived", nullptr, "archived"},
+      {"archived", "active", "active"},
+      {"active", "draft", "draft"},
+  };
+  for (const auto& c : cases) {
+    json write = question("状态题");
+    write["status"] = c.stored;
+    const auto id = create("/api/q/questions", write);
+    // The editor sends the question as it read it, edited.
+    json update = get("/api/q/questions/" + id).body;
+    update["title"] = doc("状态题（已编辑）");
+    if (c.sent.is_discarded()) {
+      update.erase("status");
+    } else {
+      update["status"] = c.sent;
+    }
+    ASSERT_EQ(post("/api/q/questions/" + id, update).status, 200) << update.dump();
+    const auto read = get("/api/q/questions/" + id).body;
+    EXPECT_EQ(read["status"], c.expected) << c.stored << " then " << c.sent.dump();
+    EXPECT_EQ(read["title"], doc("状态题（已编辑）"));
+  }
+}
+
+TEST_F(BankHttp, PaperTitlesAreStoredAsTypedAndOnlyAnEmptyOneIsRefused) {
+  const auto existing = create("/api/q/papers", {{"title", "原标题"}});
+  auto import_with = [](const json& title) {
+    json body = {{"sections", json::array({{{"title", "一"},
+                                            {"questions", json::array({question("导入题")})}}})}};
+    if (!title.is_discarded()) body["title"] = title;
+    return body;
+  };
+  struct Case {
+    const char* operation;  // create, update or import
+    json title;             // a discarded value leaves the key out
+    int status;
+    const char* stored;
+  };
+  const json absent(json::value_t::discarded);
+  const Case cases[] = {
+      {"create", "  ", 200, "  "},
+      {"create", " 期中考试 ", 200, " 期中考试 "},
+      {"create", "", 422, nullptr},
+      {"create", absent, 422, nullptr},
+      {"create", 12, 422, nullptr},
+      {"update", "  ", 200, "  "},
+      {"update", "", 422, nullptr},
+      {"update", absent, 200, "  "},  // unchanged: the previous case's title stays
+      {"import", "  ", 200, "  "},
+      {"import", "", 422, nullptr},
+      {"import", absent, 200, "导入的试卷"},
+  };
+  for (const auto& c : cases) {
+    const std::string operation = c.operation;
+    Reply reply;
+    if (operation == "create") {
+      json body = {{"description", "说明"}};
+      if (!c.title.is_discarded()) body["title"] = c.title;
+      reply = post("/api/q/papers", body);
+    } else if (operation == "update") {
+      json body = {{"id", existing}, {"description", "新说明"}};
+      if (!c.title.is_discarded()) body["title"] = c.title;
+      reply = post("/api/q/papers/" + existing, body);
+    } else {
+      reply = post("/api/q/papers/import", import_with(c.title));
+    }
+    const std::string label = operation + " " + c.title.dump();
+    ASSERT_EQ(reply.status, c.status) << label << " " << reply.text;
+    if (c.status != 200) {
+      EXPECT_NE(reply.body["error"].get<std::string>().find("title"), std::string::npos) << label;
+      continue;
+    }
+    const std::string id = operation == "update"   ? existing
+                           : operation == "import" ? reply.body["paperId"].get<std::string>()
+                                                   : reply.body["id"].get<std::string>();
+    EXPECT_EQ(get("/api/q/papers/" + id).body["title"], c.stored) << label;
+  }
+}
+
+TEST_F(BankHttp, QuestionsAreCappedAtTwoMegabytesByDefault) {
+  constexpr std::size_t kDefaultLimit = std::size_t{2} << 20;
+  json large = question("大题");
+  large["answer"] = doc(std::string(kDefaultLimit, 'x'));
+  auto refused = post("/api/q/questions", large);
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_NE(refused.body["error"].get<std::string>().find("2 MB（2097152 字节）"),
+            std::string::npos)
+      << refused.body["error"];
+
+  large["answer"] = doc(std::string(kDefaultLimit - 4096, 'x'));
+  const auto id = create("/api/q/questions", large);
+  EXPECT_EQ(get("/api/q/questions/" + id).body["answer"], large["answer"]);
+  ASSERT_EQ(del("/api/q/questions/" + id).status, 200);  // keeps the other lists small
+}

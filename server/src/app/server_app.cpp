@@ -42,7 +42,8 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   limits.window = std::chrono::seconds(settings_.signin_window);
   auth_ = std::make_unique<auth::AuthService>(*users_, limits);
   bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
-  bank_ = std::make_unique<bank::BankService>(*bank_store_);
+  bank_ = std::make_unique<bank::BankService>(*bank_store_,
+                                              bank::BankLimits{settings_.max_question_bytes});
   media_ = std::make_unique<media::MediaStore>(settings_.data_dir / "media",
                                                settings_.media_limit_mb << 20);
   fetch_ = std::make_unique<media::FetchSettings>();

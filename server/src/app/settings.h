@@ -17,6 +17,7 @@ struct Settings {
   std::string public_url;  // base of media addresses; by default taken from the request's Host
   std::size_t json_limit_mb = 8;
   std::size_t media_limit_mb = 10;
+  std::size_t max_question_bytes = std::size_t{2} << 20;  // one stored question, as JSON
   int read_timeout = 30;
   int write_timeout = 30;
   std::size_t threads = 64;

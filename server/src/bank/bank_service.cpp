@@ -1,6 +1,5 @@
 #include "bank/bank_service.h"
 
-#include "bank/contract.h"
 #include "bank/list_request.h"
 
 namespace varnel::bank {
@@ -26,8 +25,8 @@ Result<json> updated(const Result<std::int64_t>& count) {
 
 // Questions leave the server with each sub-question's explanation under both of its keys.
 void prepare_question(json& question) {
-  if (question.contains("subQuestions")) {
-    question["subQuestions"] = sub_questions_for_reading(question["subQuestions"]);
+  if (const auto subs = question.find("subQuestions"); subs != question.end()) {
+    expose_sub_question_explanations(*subs);
   }
 }
 
@@ -73,13 +72,13 @@ Result<json> BankService::get_question(const std::string& id) {
 }
 
 Result<json> BankService::create_question(const json& body) {
-  auto question = read_question_write(body);
+  auto question = read_question_write(body, limits_);
   if (!question) return question.error();
   return created(store_.create_question(*question));
 }
 
 Result<json> BankService::update_question(const std::string& id, const json& body) {
-  auto question = read_question_write(body);
+  auto question = read_question_write(body, limits_);
   if (!question) return question.error();
   return done(store_.update_question(id, *question));
 }
@@ -99,11 +98,9 @@ Result<json> BankService::batch_delete_questions(const json& body) {
 Result<json> BankService::get_question_tags() { return store_.question_tags(); }
 
 Result<json> BankService::rename_question_tag(const json& body) {
-  auto tag = read_tag(body);
-  if (!tag) return tag.error();
-  auto to = read_required_text(body, "to");
-  if (!to) return to.error();
-  return updated(store_.rename_tag(*tag, *to));
+  auto rename = read_tag_rename(body);
+  if (!rename) return rename.error();
+  return updated(store_.rename_tag(rename->tag, rename->to));
 }
 
 Result<json> BankService::delete_question_tag(const json& body) {
@@ -136,59 +133,23 @@ Result<json> BankService::update_paper(const std::string& id, const json& body) 
 }
 
 Result<json> BankService::delete_paper(const std::string& id, const std::string& delete_related) {
-  if (!delete_related.empty() && delete_related != "true" && delete_related != "false") {
-    return make_error(ErrorKind::invalid, "deleteRelatedQuestions: 只能是 true 或 false");
-  }
-  return done(store_.delete_paper(id, delete_related == "true"));
+  auto with_questions = read_delete_related(delete_related);
+  if (!with_questions) return with_questions.error();
+  return done(store_.delete_paper(id, *with_questions));
 }
 
 Result<json> BankService::import_paper(const json& body) {
-  if (!body.is_object()) return make_error(ErrorKind::bad_request, "请求体必须是 JSON 对象");
-  std::string title = "导入的试卷";
-  if (body.contains("title") && !body["title"].is_null()) {
-    if (!body["title"].is_string()) return make_error(ErrorKind::invalid, "title: 必须是字符串");
-    if (!body["title"].get<std::string>().empty()) title = body["title"].get<std::string>();
-  }
-  if (!body.contains("sections") || !body["sections"].is_array()) {
-    return make_error(ErrorKind::invalid, "sections: 必须是数组");
-  }
-  std::vector<store::ImportSection> sections;
-  for (std::size_t s = 0; s < body["sections"].size(); ++s) {
-    const json& section = body["sections"][s];
-    const std::string at = "sections." + std::to_string(s);
-    if (!section.is_object()) return make_error(ErrorKind::invalid, at + ": 必须是对象");
-    store::ImportSection out;
-    if (section.contains("title") && !section["title"].is_null()) {
-      if (!section["title"].is_string()) {
-        return make_error(ErrorKind::invalid, at + ".title: 必须是字符串");
-      }
-      out.title = section["title"].get<std::string>();
-    }
-    if (!section.contains("questions") || !section["questions"].is_array()) {
-      return make_error(ErrorKind::invalid, at + ".questions: 必须是数组");
-    }
-    for (std::size_t q = 0; q < section["questions"].size(); ++q) {
-      auto question =
-          read_import_question(section["questions"][q], at + ".questions." + std::to_string(q));
-      if (!question) return question.error();
-      out.questions.push_back(std::move(*question));
-    }
-    sections.push_back(std::move(out));
-  }
-  auto paper_id = store_.import_paper(title, sections);
+  auto paper = read_paper_import(body, limits_);
+  if (!paper) return paper.error();
+  auto paper_id = store_.import_paper(paper->title, paper->sections);
   if (!paper_id) return paper_id.error();
   return json{{"paperId", *paper_id}};
 }
 
 Result<json> BankService::create_paper_section(const json& body) {
-  auto paper_id = read_required_text(body, "paperId");
-  if (!paper_id) return paper_id.error();
-  std::string title = "新题块";
-  if (body.contains("title") && !body["title"].is_null()) {
-    if (!body["title"].is_string()) return make_error(ErrorKind::invalid, "title: 必须是字符串");
-    title = body["title"].get<std::string>();
-  }
-  return created(store_.create_section(*paper_id, title));
+  auto section = read_section_create(body);
+  if (!section) return section.error();
+  return created(store_.create_section(section->paper_id, section->title));
 }
 
 Result<json> BankService::update_paper_section(const std::string& id, const json& body) {
@@ -208,16 +169,9 @@ Result<json> BankService::reorder_paper_sections(const json& body) {
 }
 
 Result<json> BankService::add_paper_item(const json& body) {
-  auto section_id = read_required_text(body, "sectionId");
-  if (!section_id) return section_id.error();
-  auto question_id = read_required_text(body, "questionId");
-  if (!question_id) return question_id.error();
-  std::optional<double> score;
-  if (body.contains("score") && !body["score"].is_null()) {
-    if (!body["score"].is_number()) return make_error(ErrorKind::invalid, "score: 必须是数字");
-    score = body["score"].get<double>();
-  }
-  return created(store_.add_item(*section_id, *question_id, score));
+  auto item = read_item_add(body);
+  if (!item) return item.error();
+  return created(store_.add_item(item->section_id, item->question_id, item->score));
 }
 
 Result<json> BankService::update_paper_item(const std::string& id, const json& body) {

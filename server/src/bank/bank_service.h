@@ -1,9 +1,10 @@
 #pragma once
-// The 28 bank operations: each checks its request against the bank contract, calls the store and
+// The 28 bank operations: each reads its request through the bank contract, calls the store and
 // answers the JSON body the client reads.
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bank/contract.h"
 #include "core/result.h"
 #include "store/bank_store.h"
 
@@ -13,7 +14,8 @@ using nlohmann::json;
 
 class BankService {
  public:
-  explicit BankService(store::BankStore& store) : store_(store) {}
+  explicit BankService(store::BankStore& store, BankLimits limits = {})
+      : store_(store), limits_(limits) {}
 
   Result<json> get_categories();
   Result<json> create_category(const json& body);
@@ -52,6 +54,7 @@ class BankService {
 
  private:
   store::BankStore& store_;
+  BankLimits limits_;
 };
 
 }  // namespace varnel::bank

@@ -79,7 +79,9 @@ Result<store::QuestionQuery> read_list_request(const json& body) {
   if (!page_size) return page_size.error();
   query.page_size = *page_size;
 
-  const json filters = body.contains("filters") ? body["filters"] : json();
+  static const json kNoFilters;
+  const auto found_filters = body.find("filters");
+  const json& filters = found_filters != body.end() ? *found_filters : kNoFilters;
   if (!filters.is_null() && !filters.is_object()) {
     return make_error(ErrorKind::invalid, "filters: 必须是对象");
   }
