@@ -35,7 +35,7 @@ export function ListToolbar({
 }: ToolbarProps) {
   return (
     <div className="sticky -top-4 z-10 flex flex-col gap-2 bg-background py-2">
-      <div className="flex flex-wrap items-center gap-2">
+      <search aria-label="筛选题目" className="flex flex-wrap items-center gap-2">
         <SearchBox
           value={filterValues(columnFilters, "title")[0] ?? ""}
           onChange={(text) => onFilter("title", text === "" ? [] : [text])}
@@ -55,7 +55,7 @@ export function ListToolbar({
           </Button>
         )}
         <ColumnMenu table={table} />
-      </div>
+      </search>
       <FilterChips
         definitions={definitions}
         columnFilters={columnFilters}

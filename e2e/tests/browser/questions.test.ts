@@ -1,0 +1,265 @@
+// The question list in Chromium against a seeded varnel-server: the address, the list request and
+// the chips agree; paging and sorting replace the history entry; batch archive stops at a question
+// deleted behind the screen's back; row delete; no serious accessibility violation.
+
+import { AxeBuilder } from "@axe-core/playwright";
+import { ADMIN, type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { launchChromium } from "../support/browser.js";
+import { webDist } from "../support/paths.js";
+
+let server: RunningServer;
+let browser: Browser;
+let context: BrowserContext;
+let current: Page | null = null;
+let token: string;
+let algebraId: string;
+/** Question ids by title. */
+const ids = new Map<string, string>();
+
+async function api(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }> {
+  const response = await fetch(`${server.url}${path}`, {
+    method,
+    headers: {
+      authorization: `Bearer ${token}`,
+      "content-type": "application/json",
+      accept: "application/json",
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return { status: response.status, json: text === "" ? null : JSON.parse(text) };
+}
+
+const doc = (text: string) => ({
+  type: "doc",
+  content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+});
+
+async function seed(title: string, type: string, categoryId: string | null = null): Promise<void> {
+  const choice = type === "single_choice" || type === "multiple_choice";
+  const { status, json } = await api("POST", "/api/q/questions", {
+    type,
+    title: doc(title),
+    answer: choice ? null : doc("答案"),
+    analysis: null,
+    categoryId,
+    difficulty: "easy",
+    options: choice
+      ? [
+          { label: "A", value: doc("甲"), isAnswer: true },
+          { label: "B", value: doc("乙"), isAnswer: false },
+        ]
+      : [],
+    tags: [],
+  });
+  const id = (json as { id?: unknown } | null)?.id;
+  if (status >= 300 || typeof id !== "string") throw new Error(`seeding ${title} failed with HTTP ${status}`);
+  ids.set(title, id);
+}
+
+const idOf = (title: string): string => {
+  const id = ids.get(title);
+  if (!id) throw new Error(`no seeded question ${title}`);
+  return id;
+};
+
+beforeAll(async () => {
+  server = await startServer({ webDir: webDist });
+  token = await signIn(server.url);
+  const category = await api("POST", "/api/q/categories", { name: "代数" });
+  algebraId = (category.json as { id: string }).id;
+  for (let i = 1; i <= 3; i++) await seed(`代数单选${i}`, "single_choice", algebraId);
+  for (let i = 1; i <= 2; i++) await seed(`代数简答${i}`, "short_answer", algebraId);
+  await seed("未分类单选", "single_choice");
+  for (const name of ["甲", "乙", "丙"]) await seed(`归档${name}`, "multiple_choice");
+  for (let i = 1; i <= 16; i++) await seed(`填空${i}`, "fill_in_the_blank");
+  browser = await launchChromium();
+  context = await browser.newContext();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+afterEach(async () => {
+  await current?.close();
+  current = null;
+});
+
+type ListRequest = { page: number; pageSize: number; filters?: Record<string, unknown>; sort?: unknown };
+
+/** Opens the list at `query` signed in, recording every list request the page sends. */
+async function openList(query = ""): Promise<{ page: Page; requests: ListRequest[] }> {
+  const page = await context.newPage();
+  current = page;
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const requests: ListRequest[] = [];
+  page.on("request", (request) => {
+    if (request.method() === "POST" && request.url().endsWith("/api/q/questions/list"))
+      requests.push(request.postDataJSON() as ListRequest);
+  });
+  await page.goto(`${server.url}/q/questions${query}`);
+  await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
+  await page.getByLabel("密码").fill(ADMIN.password);
+  await page.getByRole("button", { name: "登录" }).click();
+  await page.getByRole("heading", { name: "题目" }).waitFor();
+  await page.getByText(/^共 \d+ 条数据$/).waitFor();
+  return { page, requests };
+}
+
+const search = (page: Page) => Object.fromEntries(new URL(page.url()).searchParams);
+const titles = (page: Page) => page.locator("tbody tr td:nth-child(3)").allInnerTexts();
+const totalText = (page: Page) => page.getByText(/^共 \d+ 条数据$/).innerText();
+
+async function waitForTotal(page: Page, total: number): Promise<void> {
+  await page.getByText(`共 ${total} 条数据`, { exact: true }).waitFor();
+  await page.getByText("加载中...").waitFor({ state: "detached" });
+}
+
+async function chooseFilter(page: Page, title: string, labels: string[]): Promise<void> {
+  await page.getByRole("search").getByRole("button", { name: title }).click();
+  const popover = page.getByRole("dialog");
+  // The check boxes are visually hidden behind their labels, which take the click.
+  for (const label of labels) await popover.locator("label").filter({ hasText: label }).click();
+  await page.keyboard.press("Escape");
+  await popover.waitFor({ state: "detached" });
+}
+
+describe("the question list", () => {
+  it("filters by two types and a category: the address, the request and the chips agree", async () => {
+    const { page, requests } = await openList("?sort=updatedAt.desc&pageSize=10");
+    const historyLength = await page.evaluate(() => history.length);
+
+    await chooseFilter(page, "题型", ["单选题", "简答题"]);
+    await waitForTotal(page, 6);
+    // A filter change starts over: no sort, default size, page 1.
+    expect(search(page)).toEqual({ type: "single_choice,short_answer" });
+
+    await chooseFilter(page, "类别（含子类）", ["代数"]);
+    await waitForTotal(page, 5);
+    expect(search(page)).toEqual({ type: "single_choice,short_answer", category: algebraId });
+    expect(requests.at(-1)).toEqual({
+      page: 1,
+      pageSize: 20,
+      filters: { type: "single_choice,short_answer", categoryId: algebraId },
+    });
+    expect((await titles(page)).sort()).toEqual([
+      "代数单选1",
+      "代数单选2",
+      "代数单选3",
+      "代数简答1",
+      "代数简答2",
+    ]);
+
+    const chips = page.getByRole("region", { name: "已选筛选" });
+    expect(
+      await chips
+        .getByRole("button", { name: /^移除筛选：/ })
+        .evaluateAll((els) => els.map((e) => e.ariaLabel)),
+    ).toEqual(["移除筛选：类别（含子类） 代数", "移除筛选：题型 单选题", "移除筛选：题型 简答题"]);
+    await chips.getByRole("button", { name: "移除筛选：题型 简答题" }).click();
+    await waitForTotal(page, 3);
+    expect(search(page)).toEqual({ type: "single_choice", category: algebraId });
+
+    await chips.getByRole("button", { name: "清除全部" }).click();
+    await waitForTotal(page, 25);
+    expect(search(page)).toEqual({});
+    await chips.waitFor({ state: "detached" });
+    expect(await page.evaluate(() => history.length)).toBe(historyLength);
+  });
+
+  it("keeps the first row in view when the page size changes, and a sort returns to page 1", async () => {
+    const { page, requests } = await openList("?page=3&pageSize=10");
+    const historyLength = await page.evaluate(() => history.length);
+    await page.getByText("第 3 页，共 3 页").waitFor();
+    expect(await titles(page)).toHaveLength(5);
+
+    await page.getByLabel("每页行数").selectOption("20");
+    await page.getByText("第 2 页，共 2 页").waitFor();
+    expect(search(page)).toEqual({ page: "2" });
+    expect(await titles(page)).toHaveLength(5);
+
+    await page.locator("thead").getByRole("button", { name: "题型" }).click();
+    await page.getByRole("menuitem", { name: "Desc" }).click();
+    await page.getByText("第 1 页，共 2 页").waitFor();
+    expect(search(page)).toEqual({ sort: "type.desc" });
+    expect(requests.at(-1)).toMatchObject({ page: 1, pageSize: 20, sort: { field: "type", order: "desc" } });
+    const shown = await titles(page);
+    expect(shown).toHaveLength(20);
+    // Types sort in their enumeration order: descending puts fill-in-the-blank first, single choice last.
+    expect(shown.slice(0, 16).every((title) => title.startsWith("填空"))).toBe(true);
+    expect(shown.some((title) => title.includes("单选"))).toBe(false);
+
+    await page.getByRole("button", { name: "转到第 2 页" }).click();
+    await page.getByText("第 2 页，共 2 页").waitFor();
+    expect(search(page)).toEqual({ page: "2", sort: "type.desc" });
+    expect((await titles(page)).filter((title) => title.includes("单选"))).toHaveLength(4);
+    expect(await page.evaluate(() => history.length)).toBe(historyLength);
+  });
+
+  it("stops a batch archive at a question deleted meanwhile, says how far it got and keeps the selection", async () => {
+    const { page } = await openList("?type=multiple_choice");
+    await waitForTotal(page, 3);
+    const [first = "", second = "", third = ""] = await titles(page);
+    expect([first, second, third].sort()).toEqual(["归档丙", "归档乙", "归档甲"].sort());
+    await page.getByRole("checkbox", { name: "选择本页全部题目" }).click();
+    const bar = page.getByRole("toolbar", { name: "针对 3 个已选 题目 的批量操作" });
+    await bar.waitFor();
+    expect(await bar.getByRole("img", { name: "已选 3 项" }).isVisible()).toBe(true);
+    await page.getByText("已选择 3 个题目。批量操作工具栏已可用。").waitFor({ state: "attached" });
+
+    expect((await api("DELETE", `/api/q/questions/${idOf(second)}`)).status).toBeLessThan(300);
+    await bar.getByRole("button", { name: "批量归档" }).click();
+    const confirm = page.getByRole("dialog").filter({ hasText: "批量归档确认" });
+    await confirm.getByRole("button", { name: "确定" }).click();
+    await page.getByText(/（已归档 1 \/ 3 题）$/).waitFor();
+    await confirm.waitFor({ state: "detached" });
+
+    const status = async (title: string) =>
+      ((await api("GET", `/api/q/questions/${idOf(title)}`)).json as { status?: string }).status;
+    expect(await status(first)).toBe("archived");
+    expect(await status(third)).not.toBe("archived");
+    expect(await bar.isVisible()).toBe(true);
+
+    // Arrows move round the bar's buttons; Escape clears the selection.
+    const clear = bar.getByRole("button", { name: "清除选择" });
+    await clear.focus();
+    await page.keyboard.press("ArrowLeft");
+    expect(
+      await bar.getByRole("button", { name: "批量删除" }).evaluate((el) => el === document.activeElement),
+    ).toBe(true);
+    await page.keyboard.press("Escape");
+    await bar.waitFor({ state: "detached" });
+  });
+
+  it("deletes one row after its confirmation", async () => {
+    const { page } = await openList("?type=fill_in_the_blank");
+    await waitForTotal(page, 16);
+    const row = page
+      .locator("tbody tr")
+      .filter({ has: page.getByRole("cell", { name: "填空1", exact: true }) });
+    await row.getByRole("button", { name: "删除" }).click();
+    const confirm = page.getByRole("dialog").filter({ hasText: "确定要删除此题目吗？" });
+    await confirm.getByRole("button", { name: "确定" }).click();
+    await page.getByText("删除成功").waitFor();
+    await waitForTotal(page, 15);
+    expect(await titles(page)).not.toContain("填空1");
+    expect((await api("GET", `/api/q/questions/${idOf("填空1")}`)).status).toBe(404);
+    expect(await totalText(page)).toBe("共 15 条数据");
+  });
+
+  it("has no critical or serious accessibility violation, with chips and the batch bar shown", async () => {
+    const { page } = await openList(`?category=${algebraId}`);
+    await waitForTotal(page, 5);
+    await page.getByRole("checkbox", { name: "选择第 1 行" }).click();
+    await page.getByRole("toolbar", { name: /^针对 1 个已选/ }).waitFor();
+    const result = await new AxeBuilder({ page }).analyze();
+    const serious = result.violations
+      .filter((v) => v.impact === "critical" || v.impact === "serious")
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    expect(serious).toEqual([]);
+  });
+});
