@@ -168,6 +168,17 @@ describe("the question list", () => {
     await waitForTotal(page, 25);
     expect(search(page)).toEqual({});
     await chips.waitFor({ state: "detached" });
+
+    await page.getByPlaceholder("搜索题干内容...").fill("代数简答");
+    await waitForTotal(page, 2);
+    expect(search(page)).toEqual({ search: "代数简答" });
+    expect(requests.at(-1)?.filters).toEqual({ search: "代数简答" });
+    expect(
+      await page.getByPlaceholder("搜索题干内容...").evaluate((el) => el === document.activeElement),
+    ).toBe(true);
+    await page.getByRole("button", { name: "重置" }).click();
+    await waitForTotal(page, 25);
+    expect(await page.getByPlaceholder("搜索题干内容...").inputValue()).toBe("");
     expect(await page.evaluate(() => history.length)).toBe(historyLength);
   });
 
@@ -197,6 +208,25 @@ describe("the question list", () => {
     await page.getByText("第 2 页，共 2 页").waitFor();
     expect(search(page)).toEqual({ page: "2", sort: "type.desc" });
     expect((await titles(page)).filter((title) => title.includes("单选"))).toHaveLength(4);
+
+    // Columns hide from their header menu and from the view menu, without touching the address.
+    const headers = () => page.locator("thead th").allInnerTexts();
+    await page.locator("thead").getByRole("button", { name: "难度" }).click();
+    await page.getByRole("menuitem", { name: "Hide" }).click();
+    await page.getByRole("button", { name: "视图" }).click();
+    await page.getByRole("menuitemcheckbox", { name: "更新时间" }).click();
+    await page.keyboard.press("Escape");
+    expect((await headers()).map((text) => text.trim())).toEqual([
+      "",
+      "#",
+      "题干",
+      "题型",
+      "所属分类",
+      "状态",
+      "标签",
+      "操作",
+    ]);
+    expect(search(page)).toEqual({ page: "2", sort: "type.desc" });
     expect(await page.evaluate(() => history.length)).toBe(historyLength);
   });
 
