@@ -13,6 +13,7 @@
 #include "http/client_address.h"
 #include "http/json_body.h"
 #include "media/fetch_quota.h"
+#include "test_server.h"
 
 using namespace std::chrono_literals;
 
@@ -205,4 +206,42 @@ TEST(FetchQuota, LimitsEachUsersFetchesPerMinute) {
   EXPECT_EQ(quota.take("u1"), 0);
   varnel::media::FetchQuota unlimited(0, clock.source());
   for (int i = 0; i < 100; ++i) EXPECT_EQ(unlimited.take("u1"), 0);
+}
+
+TEST(ForwardedHeaders, TrustedProxyNamesTheClientAndTheSchemeOthersDoNot) {
+  struct Case {
+    std::vector<std::string> trusted;
+    const char* url_prefix;    // of an uploaded image, sent with "X-Forwarded-Proto: https"
+    int second_client_status;  // after the first forwarded client used up its allowance
+  };
+  const Case cases[] = {
+      {{"127.0.0.1"}, "https://", 401},
+      {{"10.0.0.0/8"}, "http://", 429},  // the peer is no proxy: one client, headers ignored
+      {{}, "http://", 429},
+  };
+  for (const auto& c : cases) {
+    varnel::testing::TestServer server([&](varnel::app::Settings& s) {
+      s.trusted_proxies = c.trusted;
+      s.signin_identity_limit = 2;
+    });
+    httplib::Client client("127.0.0.1", server.port());
+    const httplib::Headers forwarded = {{"X-Forwarded-For", "198.51.100.1"},
+                                        {"X-Forwarded-Proto", "https"},
+                                        {"Authorization", "Bearer " + server.admin_token()}};
+    const httplib::MultipartFormDataItems items = {{"file", "GIF89a-tiny", "a.gif", "image/gif"}};
+    auto uploaded = varnel::testing::to_reply(client.Post("/api/media/upload", forwarded, items));
+    ASSERT_EQ(uploaded.status, 200) << uploaded.text;
+    EXPECT_EQ(uploaded.body["url"].get<std::string>().rfind(c.url_prefix, 0), 0u)
+        << uploaded.body["url"];
+
+    const std::string wrong = R"({"username":"admin","password":"wrong-password"})";
+    for (int i = 0; i < 2; ++i) {
+      client.Post("/api/auth/sign-in/username", {{"X-Forwarded-For", "198.51.100.1"}}, wrong,
+                  "application/json");
+    }
+    auto second = client.Post("/api/auth/sign-in/username", {{"X-Forwarded-For", "198.51.100.2"}},
+                              wrong, "application/json");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, c.second_client_status) << c.trusted.size();
+  }
 }
