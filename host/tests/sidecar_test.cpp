@@ -108,24 +108,31 @@ TEST_F(Supervisor, StartFailuresNameTheirCauseAndLeaveTheSlotEmpty) {
 }
 
 TEST_F(Supervisor, GivesUpOnAnOverrideThatNeverAnswersItsVersionProbe) {
-  const fs::path slow = root_ / "slow-node";
-  const fs::path pid_file = root_ / "slow-node.pid";
-  write_file(slow, "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nsleep 60\n");
-  fs::permissions(slow, fs::perms::owner_all);
-  ::setenv("VARNEL_SIDECAR_NODE", slow.c_str(), 1);
-  app_.settings.version_probe_limit = 1s;
+  const std::pair<const char*, const char*> cases[] = {
+      {"sleeps", "sleep 60"},
+      {"never stops talking", "exec yes v20.0.0"},
+  };
+  for (const auto& [name, body] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path slow = root_ / "slow-node";
+    const fs::path pid_file = root_ / "slow-node.pid";
+    write_file(slow, "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\n" + body + "\n");
+    fs::permissions(slow, fs::perms::owner_all);
+    ::setenv("VARNEL_SIDECAR_NODE", slow.c_str(), 1);
+    app_.settings.version_probe_limit = 1s;
 
-  auto answer = call("hello");
-  ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), (SidecarFailure{"host_error",
-                                            "Node 运行时在 1 秒内没有回应版本查询（" +
-                                                slow.string() + "，环境变量）",
-                                            std::nullopt}));
-  EXPECT_FALSE(sidecar::host_status(app_, state_).running);
-  long probe_pid = 0;
-  std::ifstream(pid_file) >> probe_pid;
-  ASSERT_GT(probe_pid, 0);
-  EXPECT_FALSE(process_exists(probe_pid)) << "the probe is killed and reaped";
+    auto answer = call("hello");
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), (SidecarFailure{"host_error",
+                                              "Node 运行时在 1 秒内没有回应版本查询（" +
+                                                  slow.string() + "，环境变量）",
+                                              std::nullopt}));
+    EXPECT_FALSE(sidecar::host_status(app_, state_).running);
+    long probe_pid = 0;
+    std::ifstream(pid_file) >> probe_pid;
+    ASSERT_GT(probe_pid, 0);
+    EXPECT_FALSE(process_exists(probe_pid)) << "the probe is killed and reaped";
+  }
 }
 
 TEST_F(Supervisor, RetriesDiscoveryUntilTheEntryScriptExistsThenKeepsIt) {

@@ -41,6 +41,8 @@ namespace {
 
 std::string error_text(int err) { return std::strerror(err); }
 
+constexpr std::size_t kCapturedLimit = std::size_t{64} * 1024;
+
 struct PipePair {
   UniqueFd read;
   UniqueFd write;
@@ -256,7 +258,9 @@ Result<CapturedRun, std::string> run_captured(const SpawnSpec& spec,
     }
     const ssize_t n = ::read(output_fd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      run.output.append(buffer, static_cast<std::size_t>(n));
+      // The rest is read and dropped, so a chatty program neither blocks nor fills the memory.
+      const std::size_t room = kCapturedLimit - std::min(kCapturedLimit, run.output.size());
+      run.output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

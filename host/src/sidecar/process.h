@@ -76,8 +76,9 @@ std::optional<ExitStatus> wait_child(pid_t pid);
 bool wait_ended(pid_t pid, std::chrono::milliseconds limit);
 void kill_child(pid_t pid);
 
-// Runs a program to its end and captures its standard output (standard error is discarded). A
-// program still running after `limit` is killed together with its process group and reaped.
+// Runs a program to its end and captures the first 64 KiB of its standard output (standard error
+// is discarded). A program still running after `limit` is killed together with its process group
+// and reaped.
 struct CapturedRun {
   ExitStatus status;
   std::string output;
