@@ -331,6 +331,25 @@ TEST(HostileRequests, SlowClientsAreCutOffWhileOthersAreServed) {
   EXPECT_TRUE(server.alive());
 }
 
+TEST(HostileRequests, ConnectionsPastTheWaitingQueueAreToldToRetry) {
+  RunningServer server({"--threads", "2", "--max-waiting", "1", "--header-timeout", "3"});
+  ASSERT_TRUE(server.ready());
+  // Two unfinished heads hold both workers, a third waits in the one queue place.
+  std::vector<std::unique_ptr<RawConnection>> holders;
+  for (int i = 0; i < 3; ++i) {
+    holders.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(holders.back()->send("GET /api/health HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(200ms);  // lets a worker take the connection in order
+  }
+  auto busy = to_reply(server.client().Get("/api/health"));
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(busy.header("Retry-After"), "1");
+  ASSERT_TRUE(busy.body.is_object()) << busy.text;
+  EXPECT_NE(busy.body["error"].get<std::string>().find("繁忙"), std::string::npos);
+  for (auto& holder : holders) EXPECT_EQ(status_of(holder->receive(15s)), 408);
+  EXPECT_TRUE(server.alive());
+}
+
 TEST(HostileRequests, BurstOfWritersOnFreshConnectionsAllGetAnswered) {
   RunningServer server;
   ASSERT_TRUE(server.ready());

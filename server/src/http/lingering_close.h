@@ -25,7 +25,7 @@ class LingeringClose {
 
  private:
   struct Lingering {
-    int fd;
+    int fd = -1;
     std::chrono::steady_clock::time_point deadline;
   };
   void run();
