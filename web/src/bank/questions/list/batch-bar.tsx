@@ -52,7 +52,7 @@ export function BatchBar({ count, onClear, onArchive, onDelete }: BatchBarProps)
           role="toolbar"
           aria-label={`针对 ${count} 个已选 ${ENTITY} 的批量操作`}
           onKeyDown={onKeyDown}
-          className="fixed bottom-6 left-1/2 z-40 flex -translate-x-1/2 items-center gap-2 rounded-full border border-border bg-popover px-3 py-2 text-sm shadow-lg"
+          className="fixed bottom-16 left-1/2 z-40 flex -translate-x-1/2 items-center gap-2 rounded-full border border-border bg-popover px-3 py-2 text-sm shadow-lg"
         >
           <Tooltip content="清除选择 (Escape)" side="top">
             <Button

@@ -58,7 +58,7 @@ export function questionColumns(onDelete: (id: string) => Promise<unknown>): Col
       enableHiding: false,
       header: "题干",
       cell: ({ getValue }) => (
-        <span className="block max-w-[28rem] truncate" title={String(getValue())}>
+        <span className="block max-w-52 truncate 2xl:max-w-md" title={String(getValue())}>
           {String(getValue())}
         </span>
       ),
@@ -106,7 +106,7 @@ export function questionColumns(onDelete: (id: string) => Promise<unknown>): Col
         const { shown, more } = tagCell(row.original);
         if (shown.length === 0) return <span className="text-muted-foreground">—</span>;
         return (
-          <span className="flex flex-wrap items-center gap-1">
+          <span className="flex max-w-48 min-w-32 flex-wrap items-center gap-1">
             {shown.map((value, i) => (
               // Two tags of different kinds may share a value.
               // biome-ignore lint/suspicious/noArrayIndexKey: the position tells them apart

@@ -23,7 +23,7 @@ export function ListPager({ total, page, pages, pageSize, onPage, onPageSize }: 
     : [...PAGE_SIZES, pageSize].sort((a, b) => a - b);
   const last = Math.max(pages, 1);
   return (
-    <footer className="sticky -bottom-4 z-10 flex flex-wrap items-center justify-between gap-2 bg-background py-2 text-sm">
+    <footer className="sticky bottom-0 z-10 flex flex-wrap items-center justify-between gap-2 bg-background py-2 text-sm">
       <span className="text-muted-foreground">共 {total} 条数据</span>
       <div className="flex flex-wrap items-center gap-3">
         <span className="flex items-center gap-2">

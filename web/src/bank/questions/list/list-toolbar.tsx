@@ -34,7 +34,7 @@ export function ListToolbar({
   onReset,
 }: ToolbarProps) {
   return (
-    <div className="sticky -top-4 z-10 flex flex-col gap-2 bg-background py-2">
+    <div className="sticky top-0 z-10 flex flex-col gap-2 bg-background py-2">
       <search aria-label="筛选题目" className="flex flex-wrap items-center gap-2">
         <SearchBox
           value={filterValues(columnFilters, "title")[0] ?? ""}
