@@ -110,19 +110,20 @@ struct Shell {
   bool automation = false;
 };
 
-// Commands are accepted only from our own pages, never from an address the view was led to.
-bool is_trusted_page(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  if (uri == nullptr) {
-    return false;
-  }
-  std::string_view page(uri);
+// Our own pages: the embedded interface, or the dev server's in a development build.
+bool is_own_page(std::string_view uri) {
 #ifdef VARNEL_DEV_SERVER
-  if (page.starts_with(app::kDevServerUrl)) {
+  if (uri.starts_with(app::kDevServerUrl)) {
     return true;
   }
 #endif
-  return page.starts_with(std::string(app::kAppOrigin) + "/");
+  return uri.starts_with(std::string(app::kAppOrigin) + "/");
+}
+
+// Commands are accepted only from our own pages, never from an address the view was led to.
+bool is_trusted_page(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && is_own_page(uri);
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
@@ -175,16 +176,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-// The top frame shows only our own pages, and the blobs they make (a download link navigates to
+// The top frame shows only our own pages and the blobs they make (a download link navigates to
 // one). Sub-frames are already held to our own origin by the content policy's default-src.
-bool is_own_page(std::string_view uri) {
-  const std::string own = std::string(app::kAppOrigin) + "/";
-#ifdef VARNEL_DEV_SERVER
-  if (uri.starts_with(app::kDevServerUrl)) {
-    return true;
-  }
-#endif
-  return uri.starts_with(own) || (uri.starts_with("blob:") && uri.substr(5).starts_with(own));
+bool may_show(std::string_view uri) {
+  return is_own_page(uri) || (uri.starts_with("blob:") &&
+                              uri.substr(5).starts_with(std::string(app::kAppOrigin) + "/"));
 }
 
 // Links: a primary click on a target="_blank" link, or a Ctrl/Shift click (not with Alt or the
@@ -209,7 +205,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   const bool primary = webkit_navigation_action_get_mouse_button(action) == 1;
   const bool handed_over = clicked && ((new_window && primary) || extra);
-  const bool leaving = !new_window && (uri == nullptr || !is_own_page(uri));
+  const bool leaving = !new_window && (uri == nullptr || !may_show(uri));
   if (!handed_over && !leaving && !new_window) {
     return FALSE;
   }
