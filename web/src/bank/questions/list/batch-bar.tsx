@@ -12,14 +12,16 @@ const ANNOUNCE_MS = 3000;
 
 export type BatchBarProps = {
   count: number;
+  /** Changes with every change of the selection, also one that keeps the count. */
+  selectionKey: string;
   onClear: () => void;
   onArchive: () => Promise<unknown>;
   onDelete: () => Promise<unknown>;
 };
 
-export function BatchBar({ count, onClear, onArchive, onDelete }: BatchBarProps) {
+export function BatchBar({ count, selectionKey, onClear, onArchive, onDelete }: BatchBarProps) {
   const bar = useRef<HTMLDivElement>(null);
-  const announcement = useAnnouncement(count);
+  const announcement = useAnnouncement(count, selectionKey);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const buttons = Array.from(
@@ -95,8 +97,9 @@ export function BatchBar({ count, onClear, onArchive, onDelete }: BatchBarProps)
 }
 
 /** Announces a changed selection, then clears the text. */
-function useAnnouncement(count: number): string {
+function useAnnouncement(count: number, selectionKey: string): string {
   const [text, setText] = useState("");
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new selection of the same size is announced too
   useEffect(() => {
     if (count === 0) {
       setText("");
@@ -105,6 +108,6 @@ function useAnnouncement(count: number): string {
     setText(`已选择 ${count} 个${ENTITY}。批量操作工具栏已可用。`);
     const timer = setTimeout(() => setText(""), ANNOUNCE_MS);
     return () => clearTimeout(timer);
-  }, [count]);
+  }, [count, selectionKey]);
   return text;
 }

@@ -235,6 +235,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
       />
       <BatchBar
         count={selectedRows.length}
+        selectionKey={Object.keys(rowSelection).join(",")}
         onClear={clearSelection}
         onArchive={batchArchive}
         onDelete={batchDelete}
