@@ -1,6 +1,6 @@
 // The bank's read cache: one key per read, the reads themselves, and invalidation by key prefix.
 import { type QueryClient, type QueryKey, queryOptions } from "@tanstack/react-query";
-import { parseListSort, type QuestionListSearch, questionListRequest } from "@/lib/records";
+import { parseListSort, type QuestionListSearch, questionListRequest } from "@/lib/records/list-search";
 import type { QApi } from "./types";
 
 function present(value: string | undefined): string | undefined {
