@@ -40,7 +40,8 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   limits.failures_per_identity = settings_.signin_identity_limit;
   limits.failures_per_address = settings_.signin_address_limit;
   limits.window = std::chrono::seconds(settings_.signin_window);
-  auth_ = std::make_unique<auth::AuthService>(*users_, limits);
+  auth_ = std::make_unique<auth::AuthService>(
+      *users_, limits, auth::HashingLimits{settings_.hash_concurrency, settings_.hash_queue});
   bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
   bank_ = std::make_unique<bank::BankService>(*bank_store_,
                                               bank::BankLimits{settings_.max_question_bytes});
@@ -58,6 +59,12 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   http_settings.read_timeout_seconds = settings_.read_timeout;
   http_settings.write_timeout_seconds = settings_.write_timeout;
   http_settings.threads = settings_.threads;
+  http_settings.max_waiting_connections = settings_.max_waiting;
+  http_settings.header_timeout_seconds = settings_.header_timeout;
+  // Each entry was checked when the settings were read.
+  http_settings.trusted_proxies =
+      http::TrustedProxies::parse(settings_.trusted_proxies).value_or(http::TrustedProxies());
+  http_settings.fetches_per_minute = settings_.fetches_per_minute;
   http_settings.access_log = settings_.access_log;
   http_settings.web_dir = settings_.web_dir;
   http_settings.data_dir = settings_.data_dir;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/ip_address.h"
+
 namespace varnel::app {
 
 namespace {
@@ -97,6 +99,30 @@ const std::vector<Option>& options() {
        number(&Settings::write_timeout, 1, 3600)},
       {"--threads", "VARNEL_THREADS", "N", "request worker threads: one per open connection (64)",
        number(&Settings::threads, 2, 1024)},
+      {"--max-waiting", "VARNEL_MAX_WAITING", "N",
+       "connections that wait for a busy worker; past them a 503 answers (256)",
+       number(&Settings::max_waiting, 0, 100000)},
+      {"--header-timeout", "VARNEL_HEADER_TIMEOUT", "SECONDS",
+       "time for a client to send a whole request head (10)",
+       number(&Settings::header_timeout, 1, 3600)},
+      {"--trusted-proxy", "VARNEL_TRUSTED_PROXIES", "ADDR[/BITS][,...]",
+       "reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are believed (none)",
+       [](Settings& s, const std::string& v) {
+         for (auto& entry : split_list(v)) {
+           if (!parse_ip_range(entry)) return false;
+           s.trusted_proxies.push_back(entry);
+         }
+         return true;
+       }},
+      {"--hash-concurrency", "VARNEL_HASH_CONCURRENCY", "N",
+       "sign-in password checks at once, 64 MiB each (2)",
+       number(&Settings::hash_concurrency, 1, 64)},
+      {"--hash-queue", "VARNEL_HASH_QUEUE", "N",
+       "sign-ins that wait for a password check; past them a 429 answers (16)",
+       number(&Settings::hash_queue, 0, 10000)},
+      {"--fetch-per-minute", "VARNEL_FETCH_PER_MINUTE", "N",
+       "upload-by-url fetches one user may start per minute, 0 for no limit (10)",
+       number(&Settings::fetches_per_minute, 0, 100000)},
       {"--fetch-timeout", "VARNEL_FETCH_TIMEOUT", "SECONDS", "time limit of upload-by-url (15)",
        number(&Settings::fetch_timeout, 1, 600)},
       {"--fetch-allow-private", "VARNEL_FETCH_ALLOW_PRIVATE", "",
@@ -106,7 +132,7 @@ const std::vector<Option>& options() {
          return true;
        }},
       {"--signin-identity-limit", "VARNEL_SIGNIN_IDENTITY_LIMIT", "N",
-       "failed sign-ins per user name or e-mail within the window (5)",
+       "failed sign-ins per user name or e-mail from one client address within the window (5)",
        number(&Settings::signin_identity_limit, 0, 1000000)},
       {"--signin-address-limit", "VARNEL_SIGNIN_ADDRESS_LIMIT", "N",
        "failed sign-ins per client address within the window (20)",

@@ -21,6 +21,12 @@ struct Settings {
   int read_timeout = 30;
   int write_timeout = 30;
   std::size_t threads = 64;
+  std::size_t max_waiting = 256;             // accepted connections waiting for a worker
+  int header_timeout = 10;                   // seconds for a whole request head
+  std::vector<std::string> trusted_proxies;  // addresses or CIDR ranges
+  std::size_t hash_concurrency = 2;
+  std::size_t hash_queue = 16;
+  std::size_t fetches_per_minute = 10;
   int fetch_timeout = 15;
   bool fetch_allow_private = false;
   std::size_t signin_identity_limit = 5;
