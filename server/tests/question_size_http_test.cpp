@@ -102,6 +102,7 @@ TEST(QuestionSize, TheLimitComesFromTheFlagOrTheEnvironment) {
     std::vector<std::string> args = {"varnel-server"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<char*> argv;
+    argv.reserve(args.size());
     for (auto& arg : args) argv.push_back(arg.data());
     if (c.env != nullptr) setenv("VARNEL_MAX_QUESTION_BYTES", c.env, 1);
     const auto parsed = varnel::app::parse_settings(static_cast<int>(argv.size()), argv.data(), 1);

@@ -39,7 +39,7 @@ std::string like_pattern(const std::string& word) {
 
 std::string order_by(const QuestionQuery& query) {
   const char* dir = query.descending ? "DESC" : "ASC";
-  const std::string tie = "q.updated_at DESC, q.seq DESC";
+  constexpr const char* tie = "q.updated_at DESC, q.seq DESC";
   if (!query.sort) return tie;
   switch (*query.sort) {
     case SortField::updated_at:
