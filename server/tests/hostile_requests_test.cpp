@@ -293,20 +293,30 @@ TEST(HostileRequests, BurstOfWrongPasswordsKeepsMemoryBoundedAndHealthAnswering)
 }
 
 TEST(HostileRequests, SlowClientsAreCutOffWhileOthersAreServed) {
-  RunningServer server({"--threads", "2", "--header-timeout", "2"});
+  RunningServer server({"--threads", "2", "--header-timeout", "2", "--read-timeout", "2"});
   ASSERT_TRUE(server.ready());
-  // Three slow clients, one more than there are workers, each sending a header line at a time.
+  // Three slow clients, one more than there are workers: two send their head a line at a time,
+  // one its body a byte at a time.
+  struct Slow {
+    const char* start;
+    const char* piece;
+  };
+  const Slow kinds[] = {
+      {"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
+      {"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
+      {"POST /api/auth/sign-in/username HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+       "Content-Type: application/json\r\nContent-Length: 100000\r\n\r\n{",
+       " "},
+  };
   std::atomic<bool> stop{false};
   std::vector<std::unique_ptr<RawConnection>> slow;
-  for (int i = 0; i < 3; ++i) {
+  std::vector<std::thread> dribblers;
+  for (const auto& kind : kinds) {
     slow.push_back(std::make_unique<RawConnection>(server.port()));
     ASSERT_TRUE(slow.back()->connected());
-    slow.back()->send("GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-  }
-  std::vector<std::thread> dribblers;
-  for (auto& connection : slow) {
-    dribblers.emplace_back([&stop, &connection] {
-      while (!stop && connection->send("X-Slow: 1\r\n")) std::this_thread::sleep_for(300ms);
+    slow.back()->send(kind.start);
+    dribblers.emplace_back([&stop, connection = slow.back().get(), piece = kind.piece] {
+      while (!stop && connection->send(piece)) std::this_thread::sleep_for(300ms);
     });
   }
   int served = 0;

@@ -84,6 +84,7 @@ std::size_t LimitedStream::take(char* ptr, std::size_t size) {
         line_length_ = 0;
         if (blank) {
           in_head_ = false;
+          body_started_ = std::chrono::steady_clock::now();
           count = i + 1;
           break;
         }
@@ -102,16 +103,20 @@ ssize_t LimitedStream::read(char* ptr, std::size_t size) {
   if (size == 0) return 0;
   if (failure_ != StreamFailure::none) return -1;
   if (!has_buffered_input()) {
-    auto wait = limits_.read_timeout;
-    if (in_head_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          head_deadline_ - std::chrono::steady_clock::now());
-      if (left.count() <= 0) {
-        failure_ = StreamFailure::head_timeout;
-        return -1;
-      }
-      wait = std::min(wait, left);
+    // The head has a fixed deadline; the body one that moves on with every KiB received.
+    const auto deadline =
+        in_head_
+            ? head_deadline_
+            : body_started_ + limits_.read_timeout +
+                  std::chrono::milliseconds(static_cast<std::int64_t>(
+                      body_read_ * 1000 / std::max<std::size_t>(limits_.body_bytes_per_second, 1)));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      failure_ = in_head_ ? StreamFailure::head_timeout : StreamFailure::read_timeout;
+      return -1;
     }
+    const auto wait = std::min(limits_.read_timeout, left);
     switch (fill(wait)) {
       case Fill::data:
         break;

@@ -1,7 +1,8 @@
 #pragma once
 // One connection's socket as cpp-httplib reads and writes it, under our limits: a request head
-// must arrive whole within a deadline and a byte cap, a body within its byte budget, and no read
-// or write waits longer than its timeout. A read past a limit fails and says which limit it was.
+// must arrive whole within a deadline and a byte cap, a body within its byte budget and at a
+// least rate (after the read timeout's grace, 1 KiB/s on average), and no read or write waits
+// longer than its timeout. A read past a limit fails and says which limit it was.
 #include <httplib.h>
 
 #include <array>
@@ -16,6 +17,7 @@ struct StreamLimits {
   std::size_t head_bytes = 64u << 10;
   std::chrono::milliseconds read_timeout{30000};
   std::chrono::milliseconds write_timeout{30000};
+  std::size_t body_bytes_per_second = 1024;
 };
 
 enum class StreamFailure { none, head_too_large, head_timeout, body_too_large, read_timeout };
@@ -55,6 +57,7 @@ class LimitedStream final : public httplib::Stream {
   std::size_t head_read_ = 0;
   std::size_t line_length_ = 0;  // bytes of the head's current line before its '\n'
   char previous_ = 0;
+  std::chrono::steady_clock::time_point body_started_;
   std::size_t body_read_ = 0;
   std::size_t body_budget_ = 0;
   std::size_t written_ = 0;
