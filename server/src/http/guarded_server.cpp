@@ -55,20 +55,21 @@ std::string canned_answer(int status, const char* reason, const std::string& mes
 }
 
 // Waits until the connection has input, the keep-alive time passes, the server stops, or
-// (when `give_way`) other connections are waiting for a worker.
+// (when `give_way`) other connections are waiting for a worker and this one stayed idle for a
+// moment: a client that sends its next request at once keeps its connection.
 bool wait_for_next_request(int fd, std::chrono::milliseconds keep_alive,
                            const std::atomic<socket_t>& listening,
                            const std::function<bool()>& give_way) {
   const auto deadline = std::chrono::steady_clock::now() + keep_alive;
   for (;;) {
-    if (listening == INVALID_SOCKET || give_way()) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0 || listening == INVALID_SOCKET) return false;
     pollfd entry{fd, POLLIN, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 50)));
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
+    if (give_way()) return false;
   }
 }
 
