@@ -31,8 +31,14 @@ void LingeringClose::adopt(int fd) {
       return;
     }
     if (sockets_.size() >= most_) {
-      ::close(sockets_.front().fd);
-      sockets_.erase(sockets_.begin());
+      // Closed by the lingering thread on its next round, so that its number cannot be reused
+      // for a new socket while that round still holds it.
+      for (auto& lingering : sockets_) {
+        if (lingering.deadline != std::chrono::steady_clock::time_point::min()) {
+          lingering.deadline = std::chrono::steady_clock::time_point::min();
+          break;
+        }
+      }
     }
     sockets_.push_back({fd, std::chrono::steady_clock::now() + linger_});
   }

@@ -20,7 +20,7 @@ class LingeringClose {
   LingeringClose(const LingeringClose&) = delete;
   LingeringClose& operator=(const LingeringClose&) = delete;
 
-  // Takes ownership of `fd`; past `most` sockets the oldest is closed at once.
+  // Takes ownership of `fd`; past `most` sockets the oldest is closed without lingering.
   void adopt(int fd);
 
  private:
