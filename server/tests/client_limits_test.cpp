@@ -245,3 +245,14 @@ TEST(ForwardedHeaders, TrustedProxyNamesTheClientAndTheSchemeOthersDoNot) {
     EXPECT_EQ(second->status, c.second_client_status) << c.trusted.size();
   }
 }
+
+TEST(FetchQuota, UploadByUrlPastTheUsersMinuteIsRefusedWith429) {
+  varnel::testing::TestServer server([](varnel::app::Settings& s) { s.fetches_per_minute = 1; });
+  const auto token = server.admin_token();
+  const varnel::testing::json body = {{"url", "http://127.0.0.1:1/x.png"}};
+  EXPECT_EQ(server.post("/api/media/upload-by-url", body, token).status, 422);  // counted
+  auto refused = server.post("/api/media/upload-by-url", body, token);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_FALSE(refused.header("Retry-After").empty());
+  EXPECT_NE(refused.body["error"].get<std::string>().find("过于频繁"), std::string::npos);
+}
