@@ -166,6 +166,10 @@ void ApiServer::install_middleware() {
           send_error(res, ErrorKind::bad_request, "请求发送超时");
         } else if (status == 413) {
           send_error(res, ErrorKind::payload_too_large, "请求体过大，已停止接收");
+        } else if (status == 400) {
+          send_error(res, ErrorKind::bad_request, "请求格式不正确");
+        } else if (status == 414) {
+          send_json(res, status, json{{"error", "请求地址过长"}});
         } else if (status == 404) {
           send_error(res, ErrorKind::not_found, "接口不存在：" + req.method + " " + req.path);
         } else {
