@@ -1,5 +1,6 @@
 // Usage and cost over the stored conversations: totals, the last 30 days, per model, the most
 // expensive conversations, and web searches with their estimate in yuan.
+import type { UsageSummary } from "@varnel/protocol";
 import { SEARCH_PRICE_PER_THOUSAND_CNY } from "../tools/web-search";
 import type { ConversationRecord } from "./conversations";
 import { assistantMessages } from "./history";
@@ -11,8 +12,8 @@ const dayKey = (time: number): string => {
   return `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
 };
 
-export function usageSummary(records: ConversationRecord[], now = Date.now()) {
-  const totals = {
+export function usageSummary(records: ConversationRecord[], now = Date.now()): UsageSummary {
+  const totals: UsageSummary["totals"] = {
     cost: 0,
     requests: 0,
     conversations: 0,
@@ -22,23 +23,13 @@ export function usageSummary(records: ConversationRecord[], now = Date.now()) {
     toolCalls: 0,
     cacheWarmCost: 0,
   };
-  const days = new Map<string, { date: string; cost: number; requests: number; tokens: number }>();
+  const days = new Map<string, UsageSummary["daily"][number]>();
   for (let offset = 29; offset >= 0; offset -= 1) {
     const key = dayKey(now - offset * DAY_MS);
     days.set(key, { date: key.slice(5), cost: 0, requests: 0, tokens: 0 });
   }
-  const models = new Map<
-    string,
-    { provider: string; model: string; cost: number; tokens: number; requests: number }
-  >();
-  const conversations: Array<{
-    id: string;
-    title: string;
-    cost: number;
-    tokens: number;
-    requests: number;
-    updatedAt: number;
-  }> = [];
+  const models = new Map<string, UsageSummary["models"][number]>();
+  const conversations: UsageSummary["conversations"] = [];
   let searches = 0;
   for (const record of records) {
     searches += record.webSearches ?? 0;
