@@ -9,11 +9,16 @@ for program in "$build"/host/bench/* "$build"/server/bench/*; do
   echo "== $program"
   "$program" || status=1
 done
-# The runtime output handler's fuzz test, far longer than in the suite, under the sanitizers.
+# The fuzzers, far longer than in the suite, under the sanitizers of the test build.
 fuzz=build/debug/host/varnel_host_tests
 if [ -x "$fuzz" ]; then
   echo "== $fuzz (LineHandler, 2000 streams)"
   VARNEL_FUZZ_RUNS=2000 "$fuzz" --gtest_filter='LineHandler.*' --gtest_brief=1 || status=1
+fi
+fuzz=build/debug/server/fuzz/varnel-body-fuzz
+if [ -x "$fuzz" ]; then
+  echo "== $fuzz (200 000 bodies)"
+  "$fuzz" 200000 11 || status=1
 fi
 for pkg in web runtime e2e; do
   if node -e "process.exit(require('./$pkg/package.json').scripts?.bench ? 0 : 1)"; then
