@@ -5,3 +5,8 @@ export const QuestionListScreen = lazyRouteComponent(
   () => import("./questions/list/list-page"),
   "QuestionListPage",
 );
+
+export const CategoriesScreen = lazyRouteComponent(
+  () => import("./categories/categories-page"),
+  "CategoriesPage",
+);

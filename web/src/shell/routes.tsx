@@ -13,7 +13,7 @@ import {
   stripSearchParams,
 } from "@tanstack/react-router";
 import { Toaster } from "sonner";
-import { QuestionListScreen } from "@/bank/public";
+import { CategoriesScreen, QuestionListScreen } from "@/bank/public";
 import type { QApi } from "@/lib/qapi/types";
 import {
   DEFAULT_PAGE,
@@ -138,6 +138,13 @@ const papersRoute = createRoute({
   component: NotFoundPage,
 });
 
+const categoriesRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/categories",
+  loader: () => CategoriesScreen.preload?.(),
+  component: CategoriesScreen,
+});
+
 export type ChatSearch = {
   skill?: string;
   panel?: "skills" | "tools" | "files";
@@ -192,7 +199,7 @@ const routeTree = rootRoute.addChildren([
     pending("/q/papers/$id"),
     pending("/q/papers/fast"),
     pending("/q/papers/assemble"),
-    pending("/q/categories"),
+    categoriesRoute,
     pending("/q/proposals"),
     pending("/q/projects"),
     pending("/q/projects/new"),

@@ -1,0 +1,128 @@
+// Creates or edits one category; stays open with its input when the save fails.
+import { zodResolver } from "@hookform/resolvers/zod";
+import { useQueryClient } from "@tanstack/react-query";
+import { useId, useMemo } from "react";
+import { useForm } from "react-hook-form";
+import { Button } from "@/components/ui/button";
+import { DialogClose, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { runAction } from "@/lib/qapi/action";
+import { useQApi } from "@/lib/qapi/provider";
+import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
+import type { Category } from "@/lib/records";
+import { categoryOptionLabel } from "@/lib/records/category-tree";
+import {
+  type CategoryFormValues,
+  categoryFormDefaults,
+  categoryFormSchema,
+  categoryWrite,
+  NO_PARENT,
+} from "./category-form";
+import { parentChoices } from "./category-rows";
+
+export type CategoryDialogProps = {
+  /** The category being edited, or null to create one. */
+  category: Category | null;
+  categories: readonly Category[];
+  onDone: () => void;
+};
+
+const fieldClass =
+  "w-full rounded-md border border-input bg-background px-3 py-2 text-sm shadow-xs focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none";
+
+/** The dialog's content; mount it inside an open `Dialog`, keyed by the category. */
+export function CategoryDialogContent({ category, categories, onDone }: CategoryDialogProps) {
+  const qApi = useQApi();
+  const queryClient = useQueryClient();
+  const id = useId();
+  const editing = category !== null;
+  const choices = useMemo(() => parentChoices(categories, category?.id ?? null), [categories, category]);
+  const form = useForm<CategoryFormValues>({
+    resolver: zodResolver(categoryFormSchema),
+    defaultValues: categoryFormDefaults(category),
+  });
+  const { errors, isSubmitting } = form.formState;
+
+  const save = form.handleSubmit(async (values) => {
+    const write = categoryWrite(values);
+    const result = await runAction({
+      run: () => (category ? qApi.updateCategory({ id: category.id, ...write }) : qApi.createCategory(write)),
+      success: editing ? "分类更新成功" : "分类创建成功",
+      fallback: editing ? "更新分类失败" : "创建分类失败",
+      followUp: () => invalidateBankKeys(queryClient, bankKeys.categories()),
+    });
+    if (result !== undefined) onDone();
+  });
+
+  return (
+    <DialogContent>
+      <div className="flex flex-col gap-1">
+        <DialogTitle>{editing ? "编辑分类" : "新建分类"}</DialogTitle>
+        <DialogDescription>{editing ? "修改分类的基本信息。" : "添加一个新的分类。"}</DialogDescription>
+      </div>
+      <form className="flex flex-col gap-4" noValidate onSubmit={(event) => void save(event)}>
+        <div className="flex flex-col gap-2">
+          <Label htmlFor={`${id}-name`}>名称</Label>
+          <Input
+            id={`${id}-name`}
+            aria-invalid={errors.name ? true : undefined}
+            aria-describedby={errors.name ? `${id}-name-error` : undefined}
+            {...form.register("name")}
+          />
+          {errors.name && (
+            <p id={`${id}-name-error`} className="text-sm text-destructive">
+              {errors.name.message}
+            </p>
+          )}
+        </div>
+        <div className="flex flex-col gap-2">
+          <Label htmlFor={`${id}-parent`}>父级分类</Label>
+          <select id={`${id}-parent`} className={fieldClass} {...form.register("parentId")}>
+            <option value={NO_PARENT}>无 (顶级分类)</option>
+            {choices.map((row) => (
+              <option key={row.id} value={row.id}>
+                {categoryOptionLabel(row)}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div className="flex flex-col gap-2">
+          <Label htmlFor={`${id}-order`}>排序</Label>
+          <Input
+            id={`${id}-order`}
+            type="number"
+            step={1}
+            aria-invalid={errors.sortOrder ? true : undefined}
+            aria-describedby={errors.sortOrder ? `${id}-order-error` : undefined}
+            {...form.register("sortOrder")}
+          />
+          {errors.sortOrder && (
+            <p id={`${id}-order-error`} className="text-sm text-destructive">
+              {errors.sortOrder.message}
+            </p>
+          )}
+        </div>
+        <div className="flex flex-col gap-2">
+          <Label htmlFor={`${id}-description`}>描述</Label>
+          <textarea
+            id={`${id}-description`}
+            rows={3}
+            className={fieldClass}
+            {...form.register("description")}
+          />
+        </div>
+        <div className="flex justify-end gap-2">
+          <DialogClose asChild>
+            <Button type="button" variant="outline" disabled={isSubmitting}>
+              取消
+            </Button>
+          </DialogClose>
+          <Button type="submit" disabled={isSubmitting}>
+            {isSubmitting ? "保存中..." : "保存"}
+          </Button>
+        </div>
+      </form>
+    </DialogContent>
+  );
+}
