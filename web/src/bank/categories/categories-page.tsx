@@ -1,7 +1,7 @@
 // The categories screen at "/q/categories": the category tree above, the tags used on questions below.
 import { useQueryClient } from "@tanstack/react-query";
 import { Plus } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog } from "@/components/ui/dialog";
 import { errorText, runAction } from "@/lib/qapi/action";
@@ -27,6 +27,12 @@ export function CategoriesPage() {
   const [moving, setMoving] = useState(false);
   const [dialog, setDialog] = useState<DialogState>({ open: false });
   const rows = useMemo(() => categoryRows(all, collapsed), [all, collapsed]);
+  // The dialog has no trigger of its own (one dialog serves every row), so it hands focus back here.
+  const opener = useRef<HTMLElement | null>(null);
+  const openDialog = (category: Category | null) => {
+    opener.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    setDialog({ open: true, category });
+  };
 
   const refresh = () => invalidateBankKeys(queryClient, bankKeys.categories());
 
@@ -73,7 +79,7 @@ export function CategoriesPage() {
         moving={moving}
         onToggle={toggle}
         onMove={(row, direction) => void move(row, direction)}
-        onEdit={(category) => setDialog({ open: true, category })}
+        onEdit={openDialog}
         onDelete={remove}
       />
     );
@@ -88,7 +94,7 @@ export function CategoriesPage() {
               管理系统中的所有题目分类与知识点，支持树状结构与排序。
             </p>
           </div>
-          <Button onClick={() => setDialog({ open: true, category: null })}>
+          <Button onClick={() => openDialog(null)}>
             <Plus aria-hidden />
             新建分类
           </Button>
@@ -103,6 +109,10 @@ export function CategoriesPage() {
             category={dialog.category}
             categories={all}
             onDone={() => setDialog({ open: false })}
+            onCloseAutoFocus={(event) => {
+              event.preventDefault();
+              opener.current?.focus();
+            }}
           />
         )}
       </Dialog>

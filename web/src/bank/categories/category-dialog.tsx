@@ -26,13 +26,19 @@ export type CategoryDialogProps = {
   category: Category | null;
   categories: readonly Category[];
   onDone: () => void;
+  onCloseAutoFocus?: (event: Event) => void;
 };
 
 const fieldClass =
   "w-full rounded-md border border-input bg-background px-3 py-2 text-sm shadow-xs focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none";
 
 /** The dialog's content; mount it inside an open `Dialog`, keyed by the category. */
-export function CategoryDialogContent({ category, categories, onDone }: CategoryDialogProps) {
+export function CategoryDialogContent({
+  category,
+  categories,
+  onDone,
+  onCloseAutoFocus,
+}: CategoryDialogProps) {
   const qApi = useQApi();
   const queryClient = useQueryClient();
   const id = useId();
@@ -56,7 +62,7 @@ export function CategoryDialogContent({ category, categories, onDone }: Category
   });
 
   return (
-    <DialogContent>
+    <DialogContent onCloseAutoFocus={onCloseAutoFocus}>
       <div className="flex flex-col gap-1">
         <DialogTitle>{editing ? "编辑分类" : "新建分类"}</DialogTitle>
         <DialogDescription>{editing ? "修改分类的基本信息。" : "添加一个新的分类。"}</DialogDescription>
