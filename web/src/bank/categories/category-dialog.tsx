@@ -52,13 +52,18 @@ export function CategoryDialogContent({
 
   const save = form.handleSubmit(async (values) => {
     const write = categoryWrite(values);
-    const result = await runAction({
-      run: () => (category ? qApi.updateCategory({ id: category.id, ...write }) : qApi.createCategory(write)),
+    // An update may answer with no body, so success is marked by the write itself returning.
+    let saved = false;
+    await runAction({
+      run: async () => {
+        await (category ? qApi.updateCategory({ id: category.id, ...write }) : qApi.createCategory(write));
+        saved = true;
+      },
       success: editing ? "分类更新成功" : "分类创建成功",
       fallback: editing ? "更新分类失败" : "创建分类失败",
       followUp: () => invalidateBankKeys(queryClient, bankKeys.categories()),
     });
-    if (result !== undefined) onDone();
+    if (saved) onDone();
   });
 
   return (
