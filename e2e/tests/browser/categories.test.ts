@@ -1,6 +1,7 @@
 // The categories screen in Chromium against a seeded varnel-server: a child category created through
 // the dialog, moved up and renamed, its order kept after a reload; a tag renamed into an existing one
-// merges and says so; deletes behind a confirmation; no serious accessibility violation.
+// merges and says so; deletes behind a confirmation; a refused save keeps the dialog; no serious
+// accessibility violation.
 
 import { AxeBuilder } from "@axe-core/playwright";
 import { ADMIN, type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
@@ -220,6 +221,23 @@ describe("the categories screen", () => {
     await page.getByText("已从 1 道题移除标签").waitFor();
     await page.getByRole("button", { name: "删除标签 旧卷" }).waitFor({ state: "detached" });
     expect((await tagUsage()).some((t) => t.value === "旧卷")).toBe(false);
+  });
+
+  it("keeps the dialog open with its input when the save fails", async () => {
+    const page = await openScreen();
+    const doomed = await createCategory("临时父级", null, 9);
+    await page.reload();
+    await page.getByRole("button", { name: "新建分类" }).click();
+    const dialog = page.getByRole("dialog", { name: "新建分类" });
+    await dialog.getByLabel("名称").fill("孤儿");
+    await dialog.getByLabel("父级分类").selectOption({ label: "临时父级" });
+    // The parent goes away behind the screen's back, so the server refuses the new child.
+    expect((await api("DELETE", `/api/q/categories/${doomed}`)).status).toBeLessThan(300);
+    await dialog.getByRole("button", { name: "保存" }).click();
+    await page.getByText("父分类不存在").waitFor();
+    expect(await dialog.getByLabel("名称").inputValue()).toBe("孤儿");
+    expect(await dialog.getByRole("button", { name: "保存" }).isEnabled()).toBe(true);
+    expect((await categories()).some((c) => c.name === "孤儿")).toBe(false);
   });
 
   it("has no critical or serious accessibility violation, also with the dialog open", async () => {
