@@ -14,6 +14,7 @@ import {
 } from "@tanstack/react-router";
 import { Toaster } from "sonner";
 import { CategoriesScreen, QuestionListScreen } from "@/bank/public";
+import { DashboardScreen } from "@/dashboard/public";
 import type { QApi } from "@/lib/qapi/types";
 import {
   DEFAULT_PAGE,
@@ -93,6 +94,13 @@ const authenticatedRoute = createRoute({
 function pending<const TPath extends string>(path: TPath) {
   return createRoute({ getParentRoute: () => authenticatedRoute, path, component: NotFoundPage });
 }
+
+const dashboardRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/dashboard",
+  loader: () => DashboardScreen.preload?.(),
+  component: DashboardScreen,
+});
 
 const settingsRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
@@ -190,7 +198,7 @@ const routeTree = rootRoute.addChildren([
   indexRoute,
   loginRoute,
   authenticatedRoute.addChildren([
-    pending("/dashboard"),
+    dashboardRoute,
     settingsRoute,
     questionsRoute,
     pending("/q/questions/new"),
