@@ -108,9 +108,11 @@ afterEach(async () => {
   current = null;
 });
 
-async function openDashboard(): Promise<Page> {
+/** Opens the dashboard signed in; `prepare` runs before the first visit (e.g. to fail a read). */
+async function openDashboard(prepare?: (page: Page) => Promise<unknown>): Promise<Page> {
   const page = await context.newPage();
   current = page;
+  await prepare?.(page);
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.goto(`${server.url}/dashboard`);
   const identity = page.getByLabel("用户名或邮箱");
@@ -212,6 +214,22 @@ describe("the dashboard", () => {
     await papers.getByRole("link", { name: /周测卷二/ }).click();
     await page.waitForURL((url) => url.pathname === `/q/papers/${paperIds.at(-1)}`);
   });
+
+  it.each([
+    ["the paper list", "**/api/q/papers", "试卷", "最近创建的试卷", "题目", "最近录入的题目"],
+    ["the question page", "**/api/q/questions/list", "题目", "最近录入的题目", "试卷", "最近创建的试卷"],
+  ])(
+    "shows a failure of %s in its card and panel alone",
+    async (_read, address, failed, failedPanel, other, otherPanel) => {
+      const page = await openDashboard((page) =>
+        page.route(address, (route) => route.fulfill({ status: 500, json: { error: "数据库不可用" } })),
+      );
+      await panel(page, failedPanel).getByText("加载失败，请重试。").waitFor();
+      expect((await card(page, failed).innerText()).split("\n")[1]).toBe("—");
+      expect((await card(page, other).innerText()).split("\n")[1]).toMatch(/^\d+$/);
+      expect(await panel(page, otherPanel).getByRole("listitem").count()).toBeGreaterThan(0);
+    },
+  );
 
   it("has no serious accessibility violation", async () => {
     const page = await openDashboard();
