@@ -109,12 +109,15 @@ afterEach(async () => {
 });
 
 /** Opens the dashboard signed in; `prepare` runs before the first visit (e.g. to fail a read). */
-async function openDashboard(prepare?: (page: Page) => Promise<unknown>): Promise<Page> {
+async function openDashboard(
+  prepare?: (page: Page) => Promise<unknown>,
+  url: string = server.url,
+): Promise<Page> {
   const page = await context.newPage();
   current = page;
   await prepare?.(page);
   await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}/dashboard`);
+  await page.goto(`${url}/dashboard`);
   const identity = page.getByLabel("用户名或邮箱");
   const title = page.getByRole("heading", { name: "你好，admin", level: 1 });
   await identity.or(title).waitFor();
@@ -237,5 +240,33 @@ describe("the dashboard", () => {
       .filter((v) => v.impact === "critical" || v.impact === "serious")
       .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
     expect(serious).toEqual([]);
+  });
+});
+
+describe("the dashboard of an empty bank", () => {
+  let empty: RunningServer;
+  beforeAll(async () => {
+    empty = await startServer({ webDir: webDist });
+  });
+  afterAll(async () => {
+    await current?.close();
+    current = null;
+    await empty?.stop();
+  });
+
+  it("shows zero counts and offers to create the first question and paper", async () => {
+    const page = await openDashboard(undefined, empty.url);
+    const cards = await overview(page).getByRole("link").allInnerTexts();
+    expect(cards.map((text) => text.split("\n"))).toEqual([
+      ["题目", "0", "题库中的题目总数"],
+      ["试卷", "0", "已发布 0 · 草稿 0"],
+      ["分类", "0", "用于组织题目的分类"],
+    ]);
+    const questionsPanel = panel(page, "最近录入的题目");
+    expect(await questionsPanel.getByText("还没有题目").isVisible()).toBe(true);
+    expect(await href(questionsPanel, "新建第一道题目")).toBe("/q/questions/new");
+    const papersPanel = panel(page, "最近创建的试卷");
+    expect(await papersPanel.getByText("还没有试卷").isVisible()).toBe(true);
+    expect(await href(papersPanel, "去创建试卷")).toBe("/q/papers");
   });
 });
