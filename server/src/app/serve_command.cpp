@@ -80,7 +80,7 @@ int run_serve(int argc, char** argv, int first) {
 
   std::atomic<bool> finished{false};
   std::thread signal_waiter([&] {
-    const timespec tick{0, 200 * 1000 * 1000};
+    const timespec tick{0, 200L * 1000 * 1000};
     while (!finished.load()) {
       if (sigtimedwait(&stop_signals, nullptr, &tick) > 0) {
         std::cerr << "varnel-server: stopping\n";

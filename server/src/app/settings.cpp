@@ -138,7 +138,7 @@ const std::vector<Option>& options() {
        "failed sign-ins per client address within the window (20)",
        number(&Settings::signin_address_limit, 0, 1000000)},
       {"--signin-window", "VARNEL_SIGNIN_WINDOW", "SECONDS", "sign-in limit window (900)",
-       number(&Settings::signin_window, 1, 86400 * 7)},
+       number(&Settings::signin_window, 1, 86400L * 7)},
       {"--no-access-log", "VARNEL_NO_ACCESS_LOG", "", "do not log requests on stderr",
        [](Settings& s, const std::string& v) {
          s.access_log = !truthy(v);
@@ -203,7 +203,8 @@ ParsedSettings parse_settings(int argc, char** argv, int first) {
       return parsed;
     }
     if (!match->apply(parsed.settings, value)) {
-      parsed.error = "invalid value for " + arg + ": " + value;
+      parsed.error = "invalid value for " + arg;
+      parsed.error += ": " + value;
       return parsed;
     }
   }

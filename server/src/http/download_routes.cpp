@@ -56,7 +56,7 @@ void add_download_routes(httplib::Server& server, const fs::path& data_dir) {
                  return send_error(res, ErrorKind::not_found, "没有已发布的文件：" + relative);
                }
                res.set_header("Cache-Control", "no-cache");
-               res.set_content(std::move(body), content_type_for(*file).c_str());
+               res.set_content(body, content_type_for(*file));
              });
   server.Get("/download", [downloads](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-cache");

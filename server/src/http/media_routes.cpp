@@ -79,7 +79,7 @@ void add_media_routes(httplib::Server& server, auth::AuthService& auth, media::M
                  return send_error(res, ErrorKind::not_found, "图片不存在");
                const auto type = media::image_type_for_extension(key.substr(key.find('.') + 1));
                res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-               res.set_content(std::move(body), std::string(type->mime).c_str());
+               res.set_content(body, std::string(type->mime));
              });
 }
 
