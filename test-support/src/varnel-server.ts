@@ -132,6 +132,27 @@ export async function signIn(
   return token;
 }
 
+/** One JSON request with the bearer token: the status and the parsed answer (null when empty). */
+export async function bankRequest(
+  url: string,
+  token: string,
+  method: string,
+  path: string,
+  body?: unknown,
+): Promise<{ status: number; json: unknown }> {
+  const response = await fetch(`${url}${path}`, {
+    method,
+    headers: {
+      authorization: `Bearer ${token}`,
+      "content-type": "application/json",
+      accept: "application/json",
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  return { status: response.status, json: text === "" ? null : JSON.parse(text) };
+}
+
 /** Publishes a desktop update manifest the way an operator does: a file in the data folder. */
 export function publishManifest(server: RunningServer, manifest: unknown): void {
   const folder = join(server.dataDir, "downloads", "desktop");

@@ -4,7 +4,13 @@
 // accessibility violation.
 
 import { AxeBuilder } from "@axe-core/playwright";
-import { ADMIN, type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import {
+  ADMIN,
+  bankRequest,
+  type RunningServer,
+  signIn,
+  startServer,
+} from "@varnel/test-support/varnel-server";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
@@ -19,19 +25,8 @@ let token: string;
 type CategoryRecord = { id: string; name: string; parentId: string | null; sortOrder: number };
 type TagUsage = { kind: string; value: string; count: number };
 
-async function api(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }> {
-  const response = await fetch(`${server.url}${path}`, {
-    method,
-    headers: {
-      authorization: `Bearer ${token}`,
-      "content-type": "application/json",
-      accept: "application/json",
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  return { status: response.status, json: text === "" ? null : JSON.parse(text) };
-}
+const api = (method: string, path: string, body?: unknown) =>
+  bankRequest(server.url, token, method, path, body);
 
 async function createCategory(name: string, parentId: string | null, sortOrder: number): Promise<string> {
   const { status, json } = await api("POST", "/api/q/categories", { name, parentId, sortOrder });

@@ -3,7 +3,13 @@
 // first five papers of the list, and no serious accessibility violation.
 
 import { AxeBuilder } from "@axe-core/playwright";
-import { ADMIN, type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import {
+  ADMIN,
+  bankRequest,
+  type RunningServer,
+  signIn,
+  startServer,
+} from "@varnel/test-support/varnel-server";
 import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
@@ -23,18 +29,9 @@ const questions: Record<"untitled" | "titled", Created> = {
 const paperIds: string[] = [];
 
 async function api(method: string, path: string, body?: unknown): Promise<unknown> {
-  const response = await fetch(`${server.url}${path}`, {
-    method,
-    headers: {
-      authorization: `Bearer ${token}`,
-      "content-type": "application/json",
-      accept: "application/json",
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${path} failed with HTTP ${response.status}`);
-  const text = await response.text();
-  return text === "" ? null : JSON.parse(text);
+  const { status, json } = await bankRequest(server.url, token, method, path, body);
+  if (status < 200 || status >= 300) throw new Error(`${method} ${path} failed with HTTP ${status}`);
+  return json;
 }
 
 const idOf = (json: unknown) => {
@@ -203,8 +200,11 @@ describe("the dashboard", () => {
     await seedPaper("周测卷一", "draft", null);
     await seedPaper("周测卷二", "draft", 30);
     await page.reload();
-    await page.waitForFunction(() => document.querySelector("main .animate-pulse") === null);
+    // The reloaded screen draws after its chunk loads: wait for its fifth paper row, then the rest.
     const papers = panel(page, "最近创建的试卷");
+    await page.getByRole("heading", { name: "你好，admin", level: 1 }).waitFor();
+    await papers.getByRole("listitem").nth(4).waitFor();
+    await page.waitForFunction(() => document.querySelector("main .animate-pulse") === null);
     const listed = await papers
       .getByRole("listitem")
       .getByRole("link")

@@ -3,7 +3,13 @@
 // deleted behind the screen's back; row delete; no serious accessibility violation.
 
 import { AxeBuilder } from "@axe-core/playwright";
-import { ADMIN, type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import {
+  ADMIN,
+  bankRequest,
+  type RunningServer,
+  signIn,
+  startServer,
+} from "@varnel/test-support/varnel-server";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
@@ -18,19 +24,8 @@ let algebraId: string;
 /** Question ids by title. */
 const ids = new Map<string, string>();
 
-async function api(method: string, path: string, body?: unknown): Promise<{ status: number; json: unknown }> {
-  const response = await fetch(`${server.url}${path}`, {
-    method,
-    headers: {
-      authorization: `Bearer ${token}`,
-      "content-type": "application/json",
-      accept: "application/json",
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await response.text();
-  return { status: response.status, json: text === "" ? null : JSON.parse(text) };
-}
+const api = (method: string, path: string, body?: unknown) =>
+  bankRequest(server.url, token, method, path, body);
 
 const doc = (text: string) => ({
   type: "doc",
