@@ -1,0 +1,44 @@
+import { describe, expect, it } from "vitest";
+import { type KeyOrigin, type KeyPress, readShortcut, type Shortcut } from "./alt-keys";
+
+const press = (key: string, altKey = true, shiftKey = false): KeyPress => ({ key, altKey, shiftKey });
+
+describe("Alt-key shortcuts", () => {
+  it.each<[string, KeyPress, "item" | "section", KeyOrigin, Shortcut | null]>([
+    ["Alt+Up on an item moves it up", press("ArrowUp"), "item", "self", { kind: "move", direction: "up" }],
+    [
+      "Alt+Down on an item moves it down",
+      press("ArrowDown"),
+      "item",
+      "self",
+      { kind: "move", direction: "down" },
+    ],
+    [
+      "Alt+Shift+Up on an item changes section",
+      press("ArrowUp", true, true),
+      "item",
+      "self",
+      { kind: "change-section", direction: "up" },
+    ],
+    [
+      "Alt+Shift+Down on an item changes section",
+      press("ArrowDown", true, true),
+      "item",
+      "self",
+      { kind: "change-section", direction: "down" },
+    ],
+    ["Alt+Up on a section moves it", press("ArrowUp"), "section", "self", { kind: "move", direction: "up" }],
+    [
+      "a section does not look at Shift",
+      press("ArrowDown", true, true),
+      "section",
+      "self",
+      { kind: "move", direction: "down" },
+    ],
+    ["an arrow without Alt", press("ArrowUp", false), "item", "self", null],
+    ["Alt with another key", press("ArrowLeft"), "item", "self", null],
+    ["Alt+Up inside the score field", press("ArrowUp"), "item", "field", null],
+    ["Alt+Up inside a section title field", press("ArrowUp"), "section", "field", null],
+    ["an item's Alt+Up never reaches its section", press("ArrowUp"), "section", "item", null],
+  ])("%s", (_name, key, at, origin, expected) => expect(readShortcut(key, at, origin)).toEqual(expected));
+});
