@@ -1,0 +1,5 @@
+export * from "./blocks";
+export * from "./markers";
+export * from "./parse";
+export * from "./serialize";
+export * from "./structured-question";
