@@ -25,6 +25,7 @@ import {
   readQuestionListSearch,
 } from "@/lib/records/list-search";
 import type { SessionService, TokenStore } from "@/lib/session";
+import { ComposerScreen } from "@/papers/public";
 import { Frame } from "./frame/frame";
 import { ErrorPage } from "./pages/error-page";
 import { LoginPage } from "./pages/login-page";
@@ -146,6 +147,13 @@ const papersRoute = createRoute({
   component: NotFoundPage,
 });
 
+const composerRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/papers/assemble",
+  loader: () => ComposerScreen.preload?.(),
+  component: ComposerScreen,
+});
+
 const categoriesRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/categories",
@@ -206,7 +214,7 @@ const routeTree = rootRoute.addChildren([
     papersRoute,
     pending("/q/papers/$id"),
     pending("/q/papers/fast"),
-    pending("/q/papers/assemble"),
+    composerRoute,
     categoriesRoute,
     pending("/q/proposals"),
     pending("/q/projects"),

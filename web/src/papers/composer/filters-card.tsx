@@ -1,0 +1,172 @@
+// The composer's filter card: keyword, type, difficulty, the category tree with collapse, and the reset.
+import { ChevronDown, ChevronRight } from "lucide-react";
+import { useId, useMemo } from "react";
+import { Button } from "@/components/ui/button";
+import { Checkbox } from "@/components/ui/checkbox";
+import { Input } from "@/components/ui/input";
+import type { Category } from "@/lib/records";
+import { DIFFICULTY_CHOICES, isDifficulty, isQuestionType, QUESTION_TYPE_CHOICES } from "@/lib/records/enums";
+import { parentCategoryIds, toggleAllCollapse, visibleCategoryRows } from "./category-filter-tree";
+import { type ComposerFilters, type FilterEdit, isFilterActive } from "./composer-filters";
+
+const selectClass =
+  "h-9 w-full rounded-md border border-input bg-background px-2 text-sm focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none";
+
+export type FiltersCardProps = {
+  filters: ComposerFilters;
+  onEdit: (edit: FilterEdit) => void;
+  categories: readonly Category[];
+  collapsed: ReadonlySet<string>;
+  onCollapsedChange: (next: ReadonlySet<string>) => void;
+};
+
+export function FiltersCard({ filters, onEdit, categories, collapsed, onCollapsedChange }: FiltersCardProps) {
+  return (
+    <section
+      aria-labelledby="composer-filters"
+      className="flex flex-col gap-3 rounded-lg border border-border p-4"
+    >
+      <h2 id="composer-filters" className="font-semibold">
+        筛选
+      </h2>
+      <Input
+        placeholder="搜索题干…"
+        aria-label="搜索题干"
+        value={filters.keyword}
+        onChange={(event) => onEdit({ kind: "keyword", keyword: event.target.value })}
+      />
+      <select
+        aria-label="题型筛选"
+        className={selectClass}
+        value={filters.type}
+        onChange={(event) => {
+          const value = event.target.value;
+          onEdit({ kind: "type", type: isQuestionType(value) ? value : "all" });
+        }}
+      >
+        <option value="all">全部题型</option>
+        {QUESTION_TYPE_CHOICES.map((choice) => (
+          <option key={choice.value} value={choice.value}>
+            {choice.label}
+          </option>
+        ))}
+      </select>
+      <select
+        aria-label="难度筛选"
+        className={selectClass}
+        value={filters.difficulty}
+        onChange={(event) => {
+          const value = event.target.value;
+          onEdit({ kind: "difficulty", difficulty: isDifficulty(value) ? value : "all" });
+        }}
+      >
+        <option value="all">全部难度</option>
+        {DIFFICULTY_CHOICES.map((choice) => (
+          <option key={choice.value} value={choice.value}>
+            {choice.label}
+          </option>
+        ))}
+      </select>
+      <CategoryTree
+        categories={categories}
+        ticked={filters.categoryIds}
+        collapsed={collapsed}
+        onTick={(id, ticked) => onEdit({ kind: "category", id, ticked })}
+        onCollapsedChange={onCollapsedChange}
+      />
+      {isFilterActive(filters) && (
+        <Button variant="outline" size="sm" onClick={() => onEdit({ kind: "clear" })}>
+          清除筛选
+        </Button>
+      )}
+    </section>
+  );
+}
+
+function CategoryTree({
+  categories,
+  ticked,
+  collapsed,
+  onTick,
+  onCollapsedChange,
+}: {
+  categories: readonly Category[];
+  ticked: readonly string[];
+  collapsed: ReadonlySet<string>;
+  onTick: (id: string, ticked: boolean) => void;
+  onCollapsedChange: (next: ReadonlySet<string>) => void;
+}) {
+  const id = useId();
+  const rows = useMemo(() => visibleCategoryRows(categories, collapsed), [categories, collapsed]);
+  const hasParents = parentCategoryIds(categories).length > 0;
+  const toggleAll = toggleAllCollapse(categories, collapsed);
+  const toggleOne = (categoryId: string) => {
+    const next = new Set(collapsed);
+    if (!next.delete(categoryId)) next.add(categoryId);
+    onCollapsedChange(next);
+  };
+  return (
+    <div className="flex flex-col gap-2">
+      <div className="flex items-center justify-between gap-2 text-sm">
+        <div className="flex items-center gap-2">
+          <h3 className="font-medium">分类</h3>
+          {ticked.length > 0 && <span className="text-xs text-primary">已选 {ticked.length}</span>}
+        </div>
+        <div className="flex items-center gap-2">
+          <span className="text-xs text-muted-foreground">含子类</span>
+          {hasParents && (
+            <Button
+              variant="link"
+              size="sm"
+              className="h-auto px-0"
+              onClick={() => onCollapsedChange(toggleAll.next)}
+            >
+              {toggleAll.label}
+            </Button>
+          )}
+        </div>
+      </div>
+      {categories.length === 0 ? (
+        <p className="text-sm text-muted-foreground">暂无分类。</p>
+      ) : (
+        <ul className="flex max-h-72 flex-col gap-0.5 overflow-y-auto">
+          {rows.map((row) => {
+            const expanded = !collapsed.has(row.id);
+            const boxId = `${id}-${row.id}`;
+            return (
+              <li
+                key={row.id}
+                className="flex items-center gap-1 text-sm"
+                style={{ paddingLeft: row.indent }}
+              >
+                {row.hasChildren ? (
+                  <Button
+                    variant="ghost"
+                    size="icon-sm"
+                    className="size-5"
+                    aria-label={`${expanded ? "收起分类" : "展开分类"}：${row.name}`}
+                    aria-expanded={expanded}
+                    onClick={() => toggleOne(row.id)}
+                  >
+                    {expanded ? <ChevronDown aria-hidden /> : <ChevronRight aria-hidden />}
+                  </Button>
+                ) : (
+                  <span aria-hidden className="size-5 shrink-0" />
+                )}
+                <Checkbox
+                  id={boxId}
+                  aria-label={`筛选分类：${row.name}`}
+                  checked={ticked.includes(row.id)}
+                  onCheckedChange={(checked) => onTick(row.id, checked === true)}
+                />
+                <label htmlFor={boxId} className="cursor-pointer truncate py-0.5 pl-1">
+                  {row.name}
+                </label>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </div>
+  );
+}

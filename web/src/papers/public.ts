@@ -1,0 +1,4 @@
+// What the shell may reach of the papers: their screens, each loaded on demand as its own chunk.
+import { lazyRouteComponent } from "@tanstack/react-router";
+
+export const ComposerScreen = lazyRouteComponent(() => import("./composer/composer-page"), "ComposerPage");
