@@ -1,5 +1,16 @@
 // What the shell and other features may reach of the AI workspace: the shared conversation and project
 // stores (small, no screens) and the AI screens, each loaded on demand as its own chunk.
+import { lazy } from "react";
+
 export { type ConversationsSnapshot, conversationsStore } from "./stores/conversations-store";
 export { type ActiveProject, type ProjectSnapshot, projectStore } from "./stores/project-store";
 export { useConversations, useProjects } from "./stores/use-stores";
+
+// The AI settings tabs, each its own chunk; the settings page renders them in a suspense boundary.
+export const AiSettingsTab = lazy(() => import("./settings/ai-tab").then((m) => ({ default: m.AiTab })));
+export const UsageSettingsTab = lazy(() =>
+  import("./settings/usage-tab").then((m) => ({ default: m.UsageTab })),
+);
+export const ArchiveSettingsTab = lazy(() =>
+  import("./settings/archive-tab").then((m) => ({ default: m.ArchiveTab })),
+);

@@ -1,11 +1,19 @@
 import { useNavigate } from "@tanstack/react-router";
+import { type ComponentType, Suspense } from "react";
+import { AiSettingsTab, ArchiveSettingsTab, UsageSettingsTab } from "@/ai/public";
 import { cn } from "@/components/ui/cn";
 import { GeneralTab } from "./general-tab";
 import { SETTINGS_TABS, type SettingsTabId, settingsTabContent } from "./settings-tabs";
 
+const AI_TABS: Record<Exclude<SettingsTabId, "general">, ComponentType> = {
+  ai: AiSettingsTab,
+  usage: UsageSettingsTab,
+  archive: ArchiveSettingsTab,
+};
+
 export function SettingsPage({ tab }: { tab: SettingsTabId }) {
   const navigate = useNavigate();
-  const Content = tab === "general" ? GeneralTab : settingsTabContent(tab);
+  const Content = tab === "general" ? GeneralTab : (settingsTabContent(tab) ?? AI_TABS[tab]);
   return (
     <div className="mx-auto flex w-full max-w-4xl flex-col gap-5">
       <header className="flex flex-col gap-1">
@@ -32,7 +40,9 @@ export function SettingsPage({ tab }: { tab: SettingsTabId }) {
           </button>
         ))}
       </nav>
-      {Content && <Content />}
+      <Suspense fallback={<p className="text-sm text-muted-foreground">加载中…</p>}>
+        <Content />
+      </Suspense>
     </div>
   );
 }
