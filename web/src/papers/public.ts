@@ -2,3 +2,7 @@
 import { lazyRouteComponent } from "@tanstack/react-router";
 
 export const ComposerScreen = lazyRouteComponent(() => import("./composer/composer-page"), "ComposerPage");
+
+export const PaperListScreen = lazyRouteComponent(() => import("./list/paper-list-page"), "PaperListPage");
+
+export const PaperViewScreen = lazyRouteComponent(() => import("./view/paper-view-page"), "PaperViewPage");

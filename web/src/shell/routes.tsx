@@ -12,6 +12,7 @@ import {
   type SearchSchemaInput,
   stripSearchParams,
 } from "@tanstack/react-router";
+import { useState } from "react";
 import { Toaster } from "sonner";
 import { CategoriesScreen, QuestionListScreen } from "@/bank/public";
 import { DashboardScreen } from "@/dashboard/public";
@@ -25,8 +26,9 @@ import {
   readQuestionListSearch,
 } from "@/lib/records/list-search";
 import type { SessionService, TokenStore } from "@/lib/session";
-import { ComposerScreen } from "@/papers/public";
+import { ComposerScreen, PaperListScreen, PaperViewScreen } from "@/papers/public";
 import { Frame } from "./frame/frame";
+import { usePageTitle } from "./page-title";
 import { ErrorPage } from "./pages/error-page";
 import { LoginPage } from "./pages/login-page";
 import { NotFoundPage } from "./pages/not-found-page";
@@ -144,7 +146,21 @@ const papersRoute = createRoute({
   validateSearch: (search: Partial<PaperListSearch> & SearchSchemaInput) =>
     readPaperListSearch(search as Record<string, unknown>),
   search: { middlewares: [stripSearchParams(listDefaults)] },
-  component: NotFoundPage,
+  loader: () => PaperListScreen.preload?.(),
+  component: PaperListScreen,
+});
+
+const paperRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/papers/$id",
+  loader: () => PaperViewScreen.preload?.(),
+  component: function PaperView() {
+    const { id } = paperRoute.useParams();
+    const [title, setTitle] = useState<string | null>(null);
+    usePageTitle(title);
+    // Keyed by the id: every visit of a paper starts read-only.
+    return <PaperViewScreen key={id} paperId={id} onTitleChange={setTitle} />;
+  },
 });
 
 const composerRoute = createRoute({
@@ -212,7 +228,7 @@ const routeTree = rootRoute.addChildren([
     pending("/q/questions/new"),
     pending("/q/questions/$id"),
     papersRoute,
-    pending("/q/papers/$id"),
+    paperRoute,
     pending("/q/papers/fast"),
     composerRoute,
     categoriesRoute,
