@@ -1,0 +1,41 @@
+// The live editor's extensions: the document schema with its views, the placeholder and the
+// behaviour plugins the rich input adds.
+import type { Extensions } from "@tiptap/core";
+import { Placeholder } from "@tiptap/extensions";
+import { ReactNodeViewRenderer } from "@tiptap/react";
+import StarterKit from "@tiptap/starter-kit";
+import { ImageView } from "./image-view";
+import { isFormulaControlEvent, MathBlockView, MathInlineView } from "./math-views";
+import { BlockImage, MathBlock, MathInline } from "./schema";
+
+function isInResizeHandle(event: Event): boolean {
+  return event.target instanceof Element && event.target.closest("[data-resize-handle]") !== null;
+}
+
+export function editorExtensions(options: { placeholder?: string; extra?: Extensions }): Extensions {
+  return [
+    StarterKit.configure({ link: { openOnClick: false, autolink: false } }),
+    BlockImage.extend({
+      addNodeView() {
+        return ReactNodeViewRenderer(ImageView, { stopEvent: ({ event }) => isInResizeHandle(event) });
+      },
+    }),
+    MathBlock.extend({
+      addNodeView() {
+        return ReactNodeViewRenderer(MathBlockView, {
+          stopEvent: ({ event }) => isFormulaControlEvent(event),
+        });
+      },
+    }),
+    MathInline.extend({
+      addNodeView() {
+        return ReactNodeViewRenderer(MathInlineView, {
+          as: "span",
+          stopEvent: ({ event }) => isFormulaControlEvent(event),
+        });
+      },
+    }),
+    Placeholder.configure({ placeholder: options.placeholder ?? "" }),
+    ...(options.extra ?? []),
+  ];
+}

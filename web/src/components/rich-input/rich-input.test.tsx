@@ -1,0 +1,60 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { type Mounted, mount } from "@/components/rich-text/render-for-test";
+import { type MediaClient, MediaProvider } from "@/lib/media";
+import type { JSONContent } from "@/lib/records/content";
+import { RichInput, type RichInputProps } from "./rich-input";
+
+const media: MediaClient = {
+  apiBaseUrl: "http://127.0.0.1:9",
+  uploadImage: () => Promise.reject(new Error("no upload in this test")),
+  uploadImageByUrl: () => Promise.reject(new Error("no upload in this test")),
+};
+
+const para = (text: string): JSONContent => ({ type: "paragraph", content: [{ type: "text", text }] });
+const doc = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
+
+let mounted: Mounted | null = null;
+afterEach(() => {
+  mounted?.unmount();
+  mounted = null;
+});
+
+function view(props: RichInputProps) {
+  return (
+    <MediaProvider media={media}>
+      <RichInput {...props} />
+    </MediaProvider>
+  );
+}
+
+describe("RichInput", () => {
+  it("shows the value and replaces it silently only with another document", () => {
+    const onChange = vi.fn();
+    const props: RichInputProps = { id: "stem", value: doc(para("一")), onChange };
+    mounted = mount(view(props));
+    const content = () => mounted?.container.querySelector("#stem")?.textContent;
+    expect(content()).toBe("一");
+
+    mounted.rerender(view({ ...props, value: doc(para("二")) }));
+    expect(content()).toBe("二");
+
+    mounted.rerender(view({ ...props, value: doc(para("二")) }));
+    mounted.rerender(view({ ...props, value: null }));
+    expect(content()).toBe("");
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("names every toolbar button and disables none that applies to an empty paragraph", () => {
+    mounted = mount(view({ id: "answer", value: null, onChange: () => {}, minimal: true }));
+    const buttons = [...mounted.container.querySelectorAll("button")];
+    expect(buttons.map((button) => button.getAttribute("aria-label"))).toEqual([
+      "加粗",
+      "斜体",
+      "删除线",
+      "行内代码",
+      "插入公式",
+      "插入图片",
+    ]);
+    expect(buttons.filter((button) => button.disabled)).toEqual([]);
+  });
+});

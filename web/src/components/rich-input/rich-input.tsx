@@ -1,0 +1,94 @@
+// The rich input every text field of the question editor uses: a document editor with a small
+// toolbar, TeX formulas and pictures that end up in the server's media store.
+import { createDocument } from "@tiptap/core";
+import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
+import { type Editor, EditorContent, useEditor } from "@tiptap/react";
+import { useEffect, useRef } from "react";
+import { toast } from "sonner";
+import { errorMessage } from "@/components/ui/error-message";
+import { useMedia } from "@/lib/media";
+import type { JSONContent } from "@/lib/records/content";
+import { editorExtensions } from "./editor-extensions";
+import { Toolbar } from "./toolbar";
+import "./rich-input.css";
+
+export type RichInputProps = {
+  /** Names this input in busy reports; also the editable element's id. */
+  id: string;
+  value: JSONContent | null;
+  /** Each change, as the whole document. */
+  onChange: (doc: JSONContent) => void;
+  /** True while pictures of this input are still being moved to the server. */
+  onBusyChange?: (id: string, busy: boolean) => void;
+  placeholder?: string;
+  "aria-label"?: string;
+  /** A smaller toolbar, for option rows. */
+  minimal?: boolean;
+};
+
+const EMPTY_DOCUMENT: JSONContent = { type: "doc", content: [{ type: "paragraph" }] };
+
+/** The value as a document of this editor's schema, or null when it cannot be read. */
+function asDocument(editor: Editor, value: JSONContent | null): ProseMirrorNode | null {
+  try {
+    return createDocument(value ?? EMPTY_DOCUMENT, editor.schema, undefined, { errorOnInvalidContent: true });
+  } catch {
+    return null;
+  }
+}
+
+export function RichInput(props: RichInputProps) {
+  const media = useMedia();
+  // The latest callbacks, read by the editor's handlers created once.
+  const latest = useRef(props);
+  latest.current = props;
+
+  const editor = useEditor({
+    extensions: editorExtensions({ placeholder: props.placeholder }),
+    content: props.value ?? EMPTY_DOCUMENT,
+    immediatelyRender: true,
+    shouldRerenderOnTransaction: false,
+    editorProps: {
+      attributes: {
+        id: props.id,
+        role: "textbox",
+        "aria-multiline": "true",
+        ...(props["aria-label"] ? { "aria-label": props["aria-label"] } : {}),
+        class: "rich-input-content min-h-20 px-3 py-2 pl-7 text-sm leading-relaxed outline-none",
+      },
+    },
+    onUpdate: ({ editor: current }) => latest.current.onChange(current.getJSON() as JSONContent),
+  });
+
+  // A value from outside replaces the content only when it is another document, and silently.
+  useEffect(() => {
+    if (!editor || editor.isDestroyed) return;
+    const next = asDocument(editor, props.value);
+    if (next?.eq(editor.state.doc)) return;
+    editor.commands.setContent(props.value ?? EMPTY_DOCUMENT, { emitUpdate: false });
+  }, [editor, props.value]);
+
+  const insertPickedImage = (file: File) => {
+    media
+      .uploadImage(file)
+      .then(({ url }) => {
+        if (editor.isDestroyed) return;
+        editor.chain().focus().setImage({ src: url }).run();
+      })
+      .catch((error: unknown) => toast.error(errorMessage(error, "上传图片失败")));
+  };
+
+  return (
+    <div
+      className="rich-input rounded-md border border-input bg-background focus-within:ring-2 focus-within:ring-ring"
+      data-rich-input={props.id}
+    >
+      <Toolbar editor={editor} minimal={props.minimal} onPickImage={insertPickedImage} />
+      <div className="relative">
+        <EditorContent editor={editor} />
+      </div>
+    </div>
+  );
+}
+
+export default RichInput;
