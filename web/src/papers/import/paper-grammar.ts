@@ -1,0 +1,92 @@
+// The paper grammar of the quick-parse import: a pasted document becomes a title and sections of
+// questions. Section headings ("一、客观题") and numbered questions ("1." "2、") are found here; each
+// question's own lines go to the structured-text question parser. Pure; it never fails: what it does
+// not recognise is dropped before the first section or kept as text of the current question.
+import type { JSONContent } from "@/lib/records";
+import {
+  allText,
+  firstText,
+  parseFastDocument,
+  type StructuredQuestion,
+  stripMarker,
+} from "@/lib/structured-text";
+
+export const UNTITLED_PAPER = "未命名试卷";
+export const DEFAULT_SECTION = "默认题块";
+const TITLE_LENGTH = 100;
+
+/** One or more of 一 to 十 and 百, then "、", "." or white space, then the rest of one line. */
+export const SECTION_HEADING = /^\s*[一二三四五六七八九十百]+[、.\s]+[^\r\n]*$/;
+/** A decimal number whose first digit is 1 to 9, then "." or "、". */
+export const QUESTION_START = /^\s*[1-9]\d*[.、]/;
+/** An option letter, "答案：" or "解析：": a line that belongs to a question, never the title. */
+export const PART_MARKER = /^\s*(?:[A-E][.\s:、。]|答案[：:]|解析[：:])/;
+
+export type PreviewSection = { title: string; questions: StructuredQuestion[] };
+export type PaperPreview = { title: string; sections: PreviewSection[] };
+
+/** The blocks of the paste: a document's children, a bare list as it is, a lone leaf as one block. */
+export function paperBlocks(input: JSONContent | readonly JSONContent[] | null | undefined): JSONContent[] {
+  if (input === null || input === undefined) return [];
+  if (Array.isArray(input)) return [...input];
+  const node = input as JSONContent;
+  return Array.isArray(node.content) ? [...node.content] : [node];
+}
+
+/**
+ * One question from its blocks. The number of a numbered question is taken off first, so that the
+ * lines before its first "(1)" stay the stem of a composite question instead of becoming its first
+ * part; the rest is the structured-text parser's.
+ */
+function parsePaperQuestion(blocks: readonly JSONContent[], numbered: boolean): StructuredQuestion | null {
+  const [first, ...rest] = blocks;
+  if (first === undefined) return null;
+  return parseFastDocument(numbered ? [stripMarker(first, QUESTION_START), ...rest] : [...blocks]);
+}
+
+export function parsePaper(input: JSONContent | readonly JSONContent[] | null | undefined): PaperPreview {
+  const paper: PaperPreview = { title: UNTITLED_PAPER, sections: [] };
+  let section: PreviewSection | null = null;
+  let pending: JSONContent[] = [];
+  let pendingNumbered = false;
+  let titleOpen = true;
+
+  const finishQuestion = () => {
+    if (pending.length > 0 && section !== null) {
+      const question = parsePaperQuestion(pending, pendingNumbered);
+      if (question !== null) section.questions.push(question);
+    }
+    pending = [];
+    pendingNumbered = false;
+  };
+  const closeSection = () => {
+    finishQuestion();
+    if (section !== null) paper.sections.push(section);
+    section = null;
+  };
+
+  for (const block of paperBlocks(input)) {
+    const lead = firstText(block).trim();
+    const full = allText([block]).trim();
+    if (titleOpen && full !== "") {
+      titleOpen = false;
+      if (!SECTION_HEADING.test(lead) && !QUESTION_START.test(lead) && !PART_MARKER.test(lead)) {
+        paper.title = full.slice(0, TITLE_LENGTH);
+        continue;
+      }
+    }
+    if (SECTION_HEADING.test(lead)) {
+      closeSection();
+      section = { title: full, questions: [] };
+    } else if (QUESTION_START.test(lead)) {
+      if (section === null) section = { title: DEFAULT_SECTION, questions: [] };
+      finishQuestion();
+      pending = [block];
+      pendingNumbered = true;
+    } else if (section !== null) {
+      pending.push(block);
+    }
+  }
+  closeSection();
+  return paper;
+}
