@@ -1,0 +1,50 @@
+// The paper view's Word export buttons: the plain document, and one with editable formulas and
+// pictures. Each builds in a chunk loaded on first use and shows its progress and outcome.
+import { FileDown, Loader2 } from "lucide-react";
+import { useState } from "react";
+import { toast } from "sonner";
+import { Button } from "@/components/ui/button";
+import { Tooltip } from "@/components/ui/tooltip";
+import type { PaperDetail } from "@/lib/records";
+import { useSessionService } from "@/lib/session";
+import type { ExportKind } from "./paper-document";
+
+function failureText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+const BUTTONS: { kind: ExportKind; label: string; tooltip: string }[] = [
+  { kind: "plain", label: "导出 Word", tooltip: "导出为 Word 文档" },
+  { kind: "rich", label: "导出 Word（含公式与图片）", tooltip: "导出为含可编辑公式与图片的 Word 文档" },
+];
+
+export function ExportButtons({ paper }: { paper: PaperDetail }) {
+  const session = useSessionService();
+  const [running, setRunning] = useState<ExportKind | null>(null);
+
+  async function run(kind: ExportKind) {
+    setRunning(kind);
+    try {
+      const { exportPaperToWord } = await import("./deliver");
+      await exportPaperToWord(paper, kind, { baseUrl: session.baseUrl(), token: session.token() });
+      toast.success("Word 已生成，请查看下载");
+    } catch (error) {
+      toast.error(`生成 Word 失败：${failureText(error)}`);
+    } finally {
+      setRunning(null);
+    }
+  }
+
+  return (
+    <>
+      {BUTTONS.map(({ kind, label, tooltip }) => (
+        <Tooltip key={kind} content={tooltip}>
+          <Button variant="outline" size="sm" disabled={running !== null} onClick={() => void run(kind)}>
+            {running === kind ? <Loader2 aria-hidden className="animate-spin" /> : <FileDown aria-hidden />}
+            {label}
+          </Button>
+        </Tooltip>
+      ))}
+    </>
+  );
+}

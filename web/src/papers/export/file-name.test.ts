@@ -1,0 +1,16 @@
+import { describe, expect, it } from "vitest";
+import { exportFileName } from "./file-name";
+
+describe("exportFileName", () => {
+  it.each([
+    ["期中考试", "期中考试.docx"],
+    ["高一/数学:期中", "高一_数学_期中.docx"],
+    ['a\\/:*?"<>|b', "a_b.docx"],
+    ["//::", "_.docx"],
+    ["", "试卷.docx"],
+    ["   ", "试卷.docx"],
+    ["  题目  ", "题目.docx"],
+    ["卷".repeat(80), `${"卷".repeat(60)}.docx`],
+    [`${" ".repeat(3)}${"a".repeat(70)}`, `${"a".repeat(60)}.docx`],
+  ])("names %j as %j", (title, expected) => expect(exportFileName(title)).toBe(expected));
+});
