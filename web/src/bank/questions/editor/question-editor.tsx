@@ -1,0 +1,132 @@
+// The question editor: the header, the tag fields, the body of the current mode and the save footer.
+// Used as the "/q/questions/new" and "/q/questions/$id" screens and inside the paper view's dialog.
+import { useQueryClient } from "@tanstack/react-query";
+import { useBlocker, useNavigate, useRouter } from "@tanstack/react-router";
+import { useCallback, useRef, useState } from "react";
+import { toast } from "sonner";
+import { Button } from "@/components/ui/button";
+import { runAction } from "@/lib/qapi/action";
+import { useQApi } from "@/lib/qapi/provider";
+import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
+import type { Category, Question } from "@/lib/records";
+import { EditorHeader } from "./editor-header";
+import { type EditorState, initialEditorState, isBusy, switchMode } from "./editor-state";
+import { FastBody } from "./fast-body";
+import { sendQuestion } from "./save-question";
+import { StructuredBody } from "./structured-body";
+import { TagFields } from "./tag-fields";
+import { editorWriteBody, holdsUnsavedImage } from "./write-body";
+
+export type QuestionEditorProps = {
+  categories: Category[];
+  /** The stored question to edit; without it a new one is written. */
+  question?: Question;
+  /** Given inside a dialog: "返回" and "取消" call it instead of going back in the history. */
+  onCancel?: () => void;
+  /** Given inside a dialog: called with the saved question's id instead of navigating. */
+  onSuccess?: (id: string) => void;
+};
+
+const LEAVE_UNSAVED = "当前题目尚未保存，离开后修改将丢失。确定离开吗？";
+
+export function QuestionEditor({ categories, question, onCancel, onSuccess }: QuestionEditorProps) {
+  const qApi = useQApi();
+  const queryClient = useQueryClient();
+  const router = useRouter();
+  const navigate = useNavigate();
+  const [state, setState] = useState<EditorState>(() => initialEditorState(question));
+  const [saving, setSaving] = useState(false);
+  // Read by the leave guard, which must see the latest value without re-registering.
+  const dirty = useRef(false);
+
+  useBlocker({
+    shouldBlockFn: () => dirty.current && !window.confirm(LEAVE_UNSAVED),
+    enableBeforeUnload: () => dirty.current,
+  });
+
+  const edit = useCallback((change: (state: EditorState) => EditorState) => {
+    dirty.current = true;
+    setState(change);
+  }, []);
+  const reportBusy = useCallback((id: string, busy: boolean) => {
+    setState((current) =>
+      current.busy[id] === busy ? current : { ...current, busy: { ...current.busy, [id]: busy } },
+    );
+  }, []);
+
+  const leave = () => {
+    if (onCancel) onCancel();
+    else router.history.back();
+  };
+
+  const busy = isBusy(state);
+  const save = async () => {
+    if (busy || saving) return;
+    const body = editorWriteBody(state);
+    if (holdsUnsavedImage(body)) {
+      toast.error("部分图片仍在处理中，请稍候再试");
+      return;
+    }
+    setSaving(true);
+    const id = await runAction({
+      run: () => sendQuestion(qApi, body, question?.id),
+      success: question ? "题目已更新" : "题目已创建",
+      fallback: "保存失败",
+      followUp: (saved) =>
+        invalidateBankKeys(queryClient, bankKeys.questionLists(), bankKeys.question(saved)),
+    });
+    setSaving(false);
+    if (id === undefined) return;
+    dirty.current = false;
+    if (onSuccess) onSuccess(id);
+    else if (question) void navigate({ to: "/q/questions", replace: true });
+    else void navigate({ to: "/q/questions/$id", params: { id }, replace: true });
+  };
+
+  let saveText = "保存题目";
+  if (saving) saveText = "保存中...";
+  else if (busy) saveText = "图片上传中...";
+
+  return (
+    <div className="flex flex-col gap-4 pb-6">
+      <EditorHeader
+        categories={categories}
+        mode={state.mode}
+        category={state.category}
+        type={state.type}
+        difficulty={state.difficulty}
+        onBack={leave}
+        onMode={(mode) => setState((current) => switchMode(current, mode))}
+        onCategory={(category) => edit((current) => ({ ...current, category }))}
+        onType={(type) => edit((current) => ({ ...current, type }))}
+        onDifficulty={(difficulty) => edit((current) => ({ ...current, difficulty }))}
+      />
+      <TagFields
+        texts={state.tagTexts}
+        onChange={(tagTexts) => edit((current) => ({ ...current, tagTexts }))}
+      />
+      {state.mode === "fast" ? (
+        <FastBody
+          document={state.fastDocument}
+          onChange={(fastDocument) => edit((current) => ({ ...current, fastDocument }))}
+          onBusyChange={reportBusy}
+        />
+      ) : (
+        <StructuredBody
+          type={state.type}
+          structured={state.structured}
+          onChange={(structured) => edit((current) => ({ ...current, structured }))}
+          onBusyChange={reportBusy}
+        />
+      )}
+      <div className="flex justify-end gap-2 border-t border-border pt-4">
+        <Button type="button" variant="outline" onClick={leave}>
+          取消
+        </Button>
+        <Button type="button" disabled={saving || busy} onClick={() => void save()}>
+          {saveText}
+        </Button>
+      </div>
+    </div>
+  );
+}
