@@ -1,5 +1,6 @@
 // What the shell and other features may reach of the AI workspace: the shared conversation and project
 // stores (small, no screens) and the AI screens, each loaded on demand as its own chunk.
+import { lazyRouteComponent } from "@tanstack/react-router";
 import { lazy } from "react";
 
 export { type ConversationsSnapshot, conversationsStore } from "./stores/conversations-store";
@@ -14,3 +15,20 @@ export const UsageSettingsTab = lazy(() =>
 export const ArchiveSettingsTab = lazy(() =>
   import("./settings/archive-tab").then((m) => ({ default: m.ArchiveTab })),
 );
+
+// The project screens, the file panel the chat view shows beside a conversation, the navigation group
+// and the top-bar part that hosts the project edit dialog.
+export const ProjectListScreen = lazyRouteComponent(
+  () => import("./projects/project-list-page"),
+  "ProjectListPage",
+);
+export const NewProjectScreen = lazyRouteComponent(
+  () => import("./projects/new-project-page"),
+  "NewProjectPage",
+);
+export const ProjectScreen = lazyRouteComponent(() => import("./projects/project-page"), "ProjectPage");
+export const ProjectFilePanel = lazy(() =>
+  import("./projects/project-file-panel").then((m) => ({ default: m.ProjectFilePanel })),
+);
+export { ProjectEditHost } from "./projects/project-edit-request";
+export { projectNavSource } from "./projects/project-nav";

@@ -1,9 +1,10 @@
 // The frame's parts that the features export from their public modules, listed here explicitly.
+import { ProjectEditHost } from "@/ai/public";
 import type { PathHook, TopBarActions } from "@/lib/frame-parts";
 
 export const PATH_HOOKS: readonly PathHook[] = [];
 
-export const TOP_BAR_ACTIONS: readonly TopBarActions[] = [];
+export const TOP_BAR_ACTIONS: readonly TopBarActions[] = [ProjectEditHost];
 
 /** Runs every hook for the path; one hook's failure is logged and does not stop the others. */
 export function runPathHooks(hooks: readonly PathHook[], path: string): void {

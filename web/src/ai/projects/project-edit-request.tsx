@@ -1,0 +1,35 @@
+// The project a navigation menu asked to edit, and the invisible top-bar part that shows the edit
+// dialog for it; the dialog's own chunk loads only when a project is edited.
+import { lazy, Suspense, useSyncExternalStore } from "react";
+import type { Project } from "@/lib/ai";
+
+let requested: Project | null = null;
+const listeners = new Set<() => void>();
+
+function publish(project: Project | null) {
+  requested = project;
+  for (const listener of listeners) listener();
+}
+
+export function requestProjectEdit(project: Project): void {
+  publish(project);
+}
+
+function subscribe(listener: () => void) {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+const EditDialog = lazy(() =>
+  import("./project-edit-dialog").then((m) => ({ default: m.ProjectEditDialog })),
+);
+
+export function ProjectEditHost() {
+  const project = useSyncExternalStore(subscribe, () => requested);
+  if (!project) return null;
+  return (
+    <Suspense fallback={null}>
+      <EditDialog project={project} onClose={() => publish(null)} />
+    </Suspense>
+  );
+}
