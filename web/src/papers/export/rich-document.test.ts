@@ -1,0 +1,120 @@
+// @vitest-environment node
+import { Packer } from "docx";
+import { describe, expect, it } from "vitest";
+import type { JSONContent } from "@/lib/records";
+import { docxParts, readParagraphs } from "./fixtures/docx-reader";
+import { doc, mathPaper } from "./fixtures/math-paper";
+import { dataUrl, solidPng } from "./fixtures/png";
+import { fitPicture, PRINTABLE_WIDTH_PX, pictureInfo } from "./images";
+import { latexToOmml } from "./latex-to-omml";
+import { buildPaperDocument } from "./paper-document";
+
+describe("latexToOmml", () => {
+  it.each([
+    ["a fraction", "\\frac{a+b}{2}", ["<m:f>", "<m:num>", "<m:den>"]],
+    ["a square root", "\\sqrt{x-1}", ["<m:rad>", '<m:degHide m:val="on"/>']],
+    ["a cube root", "\\sqrt[3]{8}", ["<m:rad>", '<m:deg><m:r><m:t xml:space="preserve">3</m:t>']],
+    ["a subscript", "a_n", ["<m:sSub>"]],
+    ["a superscript", "x^{2}", ["<m:sSup>"]],
+    ["both scripts", "x_1^2", ["<m:sSubSup>"]],
+    ["a matrix", "\\begin{pmatrix}1&0\\\\0&1\\end{pmatrix}", ["<m:m>", "<m:mr>"]],
+    ["Greek letters", "\\alpha+\\beta=\\pi", ["α", "β", "π"]],
+    ["a chemical formula", "\\mathrm{H_2SO_4}", ["<m:sSub>", ">H<", ">4<"]],
+  ])("writes %s as Office Math", (_, latex, elements) => {
+    const omml = latexToOmml(latex) ?? "";
+    expect(omml).toMatch(/^<m:oMath\b/);
+    for (const element of elements) expect(omml).toContain(element);
+    expect(omml).not.toContain("undefined");
+  });
+
+  it.each(["\\frac{1}{", "x^", "\\begin{matrix}1"])("gives nothing for the malformed %j", (latex) => {
+    expect(latexToOmml(latex)).toBeNull();
+  });
+});
+
+describe("pictures", () => {
+  it("reads a PNG's size and fits it to the text width", () => {
+    const wide = pictureInfo(solidPng(1200, 300, [0, 0, 0]));
+    expect(wide).toEqual({ type: "png", width: 1200, height: 300 });
+    expect(pictureInfo(new TextEncoder().encode("<svg/>"))).toBeNull();
+  });
+
+  it.each([
+    [{ width: 1200, height: 300 }, "100%", { width: 601, height: 150 }],
+    [{ width: 200, height: 100 }, "100%", { width: 200, height: 100 }],
+    [{ width: 200, height: 100 }, 1000, { width: 200, height: 100 }],
+    [{ width: 400, height: 100 }, 100, { width: 100, height: 25 }],
+    [{ width: 1200, height: 600 }, "50%", { width: 301, height: 151 }],
+    [{ width: 300, height: 150 }, null, { width: 300, height: 150 }],
+  ] as const)("draws %j asked at %j as %j", (picture, requested, expected) => {
+    expect(fitPicture(picture, requested)).toEqual(expected);
+  });
+});
+
+describe("the rich Word document", () => {
+  it("holds editable formulas, embedded pictures with their relationships, and placeholders", async () => {
+    const paper = mathPaper([
+      dataUrl(solidPng(1200, 300, [200, 30, 30])),
+      dataUrl(solidPng(160, 80, [30, 30, 200])),
+    ]);
+    const extra: JSONContent = {
+      type: "doc",
+      content: [
+        {
+          type: "paragraph",
+          content: [
+            { type: "text", text: "错式 " },
+            { type: "mathInline", attrs: { latex: "\\frac{1}{" } },
+          ],
+        },
+        { type: "image", attrs: { src: "http://127.0.0.1:9/missing.png", alt: "缺图" } },
+      ],
+    };
+    paper.sections[0]?.items.push({
+      ...(paper.sections[0].items[0] as (typeof paper.sections)[0]["items"][0]),
+      id: "extra",
+    });
+    const last = paper.sections[0]?.items.at(-1);
+    if (last) last.question = { ...last.question, title: extra, options: [{ label: "A", value: doc("甲") }] };
+
+    const parts = docxParts(
+      new Uint8Array(
+        await Packer.toBuffer(
+          await buildPaperDocument(paper, {
+            kind: "rich",
+            pictures: { baseUrl: "http://127.0.0.1:9", token: "t" },
+          }),
+        ),
+      ),
+    );
+    const body = parts["word/document.xml"] ?? "";
+    const paragraphs = readParagraphs(body);
+
+    for (const element of ["<m:rad>", "<m:f>", "<m:sSup>", "<m:sSub>", "<m:oMathPara>"])
+      expect(body).toContain(element);
+    expect(body).not.toContain("\\sqrt");
+    expect(paragraphs.find((p) => p.text.startsWith("2. 函数"))).toMatchObject({
+      math: true,
+      text: "2. 函数  的定义域是（ ）\u3000（单选题 · 5 分）",
+    });
+
+    const media = Object.keys(parts).filter((name) => name.startsWith("word/media/"));
+    expect(media).toHaveLength(2);
+    const relations = parts["word/_rels/document.xml.rels"] ?? "";
+    const imageTargets = [...relations.matchAll(/Id="(rId\d+)" Type="[^"]+\/image" Target="([^"]+)"/g)];
+    expect(imageTargets.map(([, , target]) => `word/${target}`).sort()).toEqual(media.sort());
+    for (const [, id] of imageTargets) expect(body).toContain(`r:embed="${id}"`);
+    expect(parts["[Content_Types].xml"]).toMatch(/Extension="png"/);
+    // The wide picture is drawn at the text width, the narrow one at its own: 9525 EMU per pixel.
+    const extents = [...body.matchAll(/<wp:extent cx="(\d+)" cy="(\d+)"\/>/g)].map(
+      ([, cx]) => Number(cx) / 9525,
+    );
+    expect(extents.sort((a, b) => a - b)).toEqual([160, PRINTABLE_WIDTH_PX]);
+
+    expect(paragraphs.find((p) => p.text.startsWith("5. 错式"))?.runs.at(-1)).toMatchObject({
+      text: "\\frac{1}{",
+      font: "Courier New",
+    });
+    expect(paragraphs.some((p) => p.text === "［图片无法获取］缺图\u3000（单选题 · 5 分）")).toBe(true);
+  });
+});
