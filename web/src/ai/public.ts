@@ -32,3 +32,9 @@ export const ProjectFilePanel = lazy(() =>
 );
 export { ProjectEditHost } from "./projects/project-edit-request";
 export { projectNavSource } from "./projects/project-nav";
+
+// The skills and tools centres the chat view shows in its side sheets.
+export const SkillsPanel = lazy(() =>
+  import("./skills/skills-panel").then((m) => ({ default: m.SkillsPanel })),
+);
+export const ToolsPanel = lazy(() => import("./skills/tools-panel").then((m) => ({ default: m.ToolsPanel })));
