@@ -1,0 +1,305 @@
+// The papers in Chromium against a seeded varnel-server: a paper created from the list and laid out
+// in edit mode, questions added through the picker with one add failing; Alt-key reorders, a move
+// across sections and scores whose total survives a reload; a paper deleted without its questions;
+// no serious accessibility violation on the list or the view.
+
+import { AxeBuilder } from "@axe-core/playwright";
+import {
+  ADMIN,
+  bankRequest,
+  type RunningServer,
+  signIn,
+  startServer,
+} from "@varnel/test-support/varnel-server";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { launchChromium } from "../support/browser.js";
+import { webDist } from "../support/paths.js";
+
+let server: RunningServer;
+let browser: Browser;
+let context: BrowserContext;
+let current: Page | null = null;
+let token: string;
+const questionIds: string[] = [];
+
+type Detail = {
+  totalScore: number | null;
+  sections: {
+    id: string;
+    title: string;
+    items: { id: string; questionId: string; score: number | null }[];
+  }[];
+};
+
+const api = (method: string, path: string, body?: unknown) =>
+  bankRequest(server.url, token, method, path, body);
+
+async function created(method: string, path: string, body: unknown): Promise<string> {
+  const { status, json } = await api(method, path, body);
+  const id = (json as { id?: unknown } | null)?.id;
+  if (status >= 300 || typeof id !== "string") throw new Error(`${path} failed with HTTP ${status}`);
+  return id;
+}
+
+const doc = (text: string) => ({
+  type: "doc",
+  content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+});
+
+const seedQuestion = (title: string) =>
+  created("POST", "/api/q/questions", {
+    type: "short_answer",
+    title: doc(title),
+    answer: doc("答案"),
+    analysis: null,
+    categoryId: null,
+    difficulty: "medium",
+    options: [],
+    tags: [],
+  });
+
+const paperDetail = async (id: string) => (await api("GET", `/api/q/papers/${id}`)).json as Detail;
+
+/** A paper with sections titled as given, each holding the questions at the given seed positions. */
+async function seedPaper(title: string, sections: [string, number[]][]): Promise<string> {
+  const paperId = await created("POST", "/api/q/papers", { title, description: "", timeLimit: 60 });
+  for (const [sectionTitle, questions] of sections) {
+    const sectionId = await created("POST", "/api/q/paper-sections", { paperId, title: sectionTitle });
+    for (const at of questions)
+      await created("POST", "/api/q/paper-items", { sectionId, questionId: questionIds[at] });
+  }
+  return paperId;
+}
+
+beforeAll(async () => {
+  server = await startServer({ webDir: webDist });
+  token = await signIn(server.url);
+  for (let i = 1; i <= 12; i++) questionIds.push(await seedQuestion(`卷题${i}`));
+  browser = await launchChromium();
+  context = await browser.newContext();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+afterEach(async () => {
+  await current?.close();
+  current = null;
+});
+
+async function open(path: string): Promise<Page> {
+  const page = await context.newPage();
+  current = page;
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.goto(`${server.url}${path}`);
+  if (await page.getByLabel("用户名或邮箱").isVisible()) {
+    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
+    await page.getByLabel("密码").fill(ADMIN.password);
+    await page.getByRole("button", { name: "登录" }).click();
+  }
+  return page;
+}
+
+async function seriousViolations(page: Page): Promise<string[]> {
+  // The toasts belong to the frame, not to these screens.
+  const result = await new AxeBuilder({ page }).exclude("[data-sonner-toaster]").analyze();
+  return result.violations
+    .filter((v) => v.impact === "critical" || v.impact === "serious")
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+/** The item rows' ids in screen order, per section. */
+const screenItems = (page: Page) =>
+  page
+    .locator("[data-paper-section]")
+    .evaluateAll((sections) =>
+      sections.map((s) =>
+        [...s.querySelectorAll<HTMLElement>("[data-paper-item]")].map((i) => i.dataset.paperItem),
+      ),
+    );
+
+const focusedItem = (page: Page) =>
+  page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.paperItem ?? null);
+
+describe("the papers", () => {
+  it("creates a paper from the list, lays out sections and adds picked questions, reporting a failed add", async () => {
+    const page = await open("/q/papers");
+    await page.getByText("还没有试卷").waitFor();
+    await page.getByRole("button", { name: "新建试卷" }).first().click();
+    const form = page.getByRole("dialog", { name: "新建试卷" });
+    await form.getByLabel("标题").fill("期");
+    await form.getByRole("button", { name: "创建并去排版" }).click();
+    await form.getByText("标题至少需要 2 个字符").waitFor();
+    await form.getByLabel("标题").fill("期末考试");
+    await form.getByRole("button", { name: "创建并去排版" }).click();
+    await page.getByText("试卷已创建").waitFor();
+    await page.waitForURL(/\/q\/papers\/[^/]+$/);
+    const paperId = new URL(page.url()).pathname.split("/").pop() as string;
+
+    await page.getByText("这份试卷还没有题块").waitFor();
+    await page.getByRole("button", { name: "进入编辑" }).click();
+    await page.getByRole("button", { name: "添加第一个题块" }).click();
+    const title = page.getByLabel("第 1 个题块的标题");
+    await title.waitFor();
+    expect(await title.inputValue()).toBe("新题块");
+    const renamed = page.waitForRequest(
+      (r) => r.method() === "POST" && r.url().includes("/api/q/paper-sections/"),
+    );
+    await title.fill("  一、简答题 ");
+    await title.press("Tab");
+    expect((await renamed).postDataJSON()).toMatchObject({ title: "一、简答题" });
+
+    // Two from the first page and one from the second, the last deleted behind the screen's back.
+    await page.getByRole("button", { name: "添加题目" }).click();
+    const picker = page.getByRole("dialog", { name: "添加题目" });
+    await picker.getByText("共 12 道 · 第 1 / 2 页").waitFor();
+    const boxes = picker.getByRole("checkbox", { name: /^选择题目：/ });
+    const pickName = async (at: number) => ((await boxes.nth(at).getAttribute("aria-label")) ?? "").slice(5);
+    const first = await pickName(3);
+    const second = await pickName(0);
+    await boxes.nth(3).click();
+    await picker.locator("li", { has: page.getByRole("checkbox", { name: `选择题目：${second}` }) }).click();
+    await picker.getByRole("button", { name: "下一页" }).click();
+    await picker.getByText("共 12 道 · 第 2 / 2 页").waitFor();
+    const gone = await pickName(0);
+    await boxes.nth(0).click();
+    await picker.getByText("已选 3 道").waitFor();
+    expect((await api("DELETE", `/api/q/questions/${gone}`)).status).toBeLessThan(300);
+
+    await picker.getByRole("button", { name: "添加所选（3）" }).click();
+    await page.getByText("已添加 2 道题目").waitFor();
+    await page.getByText("1 道题目添加失败：题目不存在，可重试。").waitFor();
+    await picker.waitFor({ state: "detached" });
+    const detail = await paperDetail(paperId);
+    expect(detail.sections[0]?.items.map((i) => i.questionId)).toEqual([first, second]);
+    await page.getByText("2 道题 · 合计 0 分").waitFor();
+
+    // Reopened with an empty selection: the questions already in the paper are ticked and locked.
+    await page.getByRole("button", { name: "添加题目" }).click();
+    await picker.getByText("已选 0 道").waitFor();
+    await picker.getByRole("button", { name: "上一页" }).click();
+    await picker.getByText("全选本页（8）").waitFor();
+    expect(await picker.getByRole("checkbox", { name: "已在试卷中" }).count()).toBe(2);
+    await picker.getByLabel("全选本页（8）").click();
+    await picker.getByText("已选 8 道").waitFor();
+    await picker.getByRole("button", { name: "取消" }).click();
+    await picker.waitFor({ state: "detached" });
+
+    expect(await seriousViolations(page)).toEqual([]);
+  });
+
+  it("reorders with Alt+arrows, moves items across sections and keeps the scores' total after a reload", async () => {
+    const paperId = await seedPaper("排序卷", [
+      ["甲块", [6, 7, 8]],
+      ["乙块", [9]],
+    ]);
+    const seeded = await paperDetail(paperId);
+    const [a, b, c] = seeded.sections[0]?.items.map((i) => i.id) ?? [];
+    const [d] = seeded.sections[1]?.items.map((i) => i.id) ?? [];
+    const [sectionA, sectionB] = seeded.sections.map((s) => s.id);
+
+    const page = await open(`/q/papers/${paperId}`);
+    await page.getByText("只读预览").waitFor();
+    await page.getByRole("button", { name: "编辑内容" }).click();
+    await page.getByText("编辑模式：增删/排序/跨题块移动；Alt+↑↓ 移动，Alt+Shift+↑↓ 换块").waitFor();
+    expect(await page.getByRole("button", { name: "上移题块" }).first().isDisabled()).toBe(true);
+    expect(await page.getByRole("button", { name: "下移题目" }).nth(2).isDisabled()).toBe(true);
+
+    const reorders: { url: string; body: unknown }[] = [];
+    page.on("request", (r) => {
+      if (r.url().endsWith("/reorder")) reorders.push({ url: r.url(), body: r.postDataJSON() });
+    });
+
+    // Alt+Down inside the score field moves nothing; on the focused row Alt+Up moves the row only.
+    const row = (id: string | undefined) => page.locator(`[data-paper-item="${id}"]`);
+    await row(b).getByLabel("本题分值").press("Alt+ArrowDown");
+    await row(b).focus();
+    await page.keyboard.press("Alt+ArrowUp");
+    await expect.poll(() => screenItems(page)).toEqual([[b, a, c], [d]]);
+    expect(await focusedItem(page)).toBe(b);
+
+    // Alt+Shift+Down sends the row to the next section.
+    await page.keyboard.press("Alt+Shift+ArrowDown");
+    await page.getByText("题目已移动到目标题块").waitFor();
+    await expect
+      .poll(() => screenItems(page))
+      .toEqual([
+        [a, c],
+        [d, b],
+      ]);
+
+    // The menu lists every section and marks the row's own as current.
+    await row(d).getByRole("button", { name: "移动到其他题块" }).click();
+    const menu = page.getByRole("menu");
+    expect(await menu.getByRole("menuitem", { name: /乙块/ }).getAttribute("aria-disabled")).toBe("true");
+    await menu.getByRole("menuitem", { name: "甲块" }).click();
+    await expect.poll(() => screenItems(page)).toEqual([[a, c, d], [b]]);
+
+    // The last row of the first section cannot move down, and its section does not move for it.
+    await row(d).focus();
+    await page.keyboard.press("Alt+ArrowDown");
+    // A focused section card moves with Alt+Up.
+    await page.locator(`[data-paper-section="${sectionB}"]`).focus();
+    await page.keyboard.press("Alt+ArrowUp");
+    await expect
+      .poll(async () => (await paperDetail(paperId)).sections.map((s) => s.id))
+      .toEqual([sectionB, sectionA]);
+    await expect.poll(() => screenItems(page)).toEqual([[b], [a, c, d]]);
+    expect(reorders).toEqual([
+      { url: `${server.url}/api/q/paper-items/reorder`, body: { itemIds: [b, a, c] } },
+      { url: `${server.url}/api/q/paper-sections/reorder`, body: { sectionIds: [sectionB, sectionA] } },
+    ]);
+
+    for (const [id, typed] of [
+      [a, "7.5"],
+      [c, "5"],
+      [b, "3"],
+    ] as const) {
+      const sent = page.waitForResponse((r) => r.url().endsWith(`/api/q/paper-items/${id}`));
+      await row(id).getByLabel("本题分值").fill(typed);
+      await row(id).getByLabel("本题分值").press("Tab");
+      await sent;
+    }
+    await page.getByText("3 道题 · 合计 12 分").waitFor();
+    const tile = page.getByRole("region", { name: "试卷概览" });
+    await tile.getByText("总分 15 分").waitFor();
+    await tile.getByText("合计分值").waitFor();
+
+    await page.reload();
+    await page.getByText("3 道题 · 合计 12 分").waitFor();
+    await page.getByRole("region", { name: "试卷概览" }).getByText("总分 15 分").waitFor();
+    expect((await paperDetail(paperId)).sections[1]?.items.map((i) => i.score)).toEqual([7, 5, null]);
+    // Each visit starts read-only.
+    await page.getByText("只读预览").waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
+  });
+
+  it("filters the list and deletes a paper without its questions", async () => {
+    await seedPaper("Spring Quiz", [["一", [10]]]);
+    const page = await open("/q/papers");
+    const cards = page.getByRole("list", { name: "试卷列表" }).getByRole("listitem");
+    await page.getByText("Spring Quiz").waitFor();
+    const all = await cards.count();
+
+    await page.getByLabel("搜索试卷标题").fill("  SPRING ");
+    await page.getByText("共 1 份").waitFor();
+    await page.getByLabel("按状态筛选").selectOption({ label: "已发布" });
+    await page.getByText("没有匹配的试卷").waitFor();
+    await page.getByRole("button", { name: "清除筛选" }).click();
+    await page.getByText(`共 ${all} 份`).waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
+
+    await page.getByRole("button", { name: "删除「Spring Quiz」" }).click();
+    const dialog = page.getByRole("alertdialog", { name: "确认删除试卷？" });
+    const deleted = page.waitForRequest((r) => r.method() === "DELETE");
+    await dialog.getByRole("button", { name: "确认删除" }).click();
+    expect(new URL((await deleted).url()).searchParams.get("deleteRelatedQuestions")).toBe("false");
+    await page.getByText("试卷已删除").waitFor();
+    await dialog.waitFor({ state: "detached" });
+    await page.getByText(`共 ${all - 1} 份`).waitFor();
+    expect((await api("GET", `/api/q/questions/${questionIds[10]}`)).status).toBe(200);
+  });
+});
