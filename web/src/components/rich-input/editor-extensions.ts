@@ -3,10 +3,9 @@
 import type { Extensions } from "@tiptap/core";
 import { Placeholder } from "@tiptap/extensions";
 import { ReactNodeViewRenderer } from "@tiptap/react";
-import StarterKit from "@tiptap/starter-kit";
 import { ImageView } from "./image-view";
 import { isFormulaControlEvent, MathBlockView, MathInlineView } from "./math-views";
-import { BlockImage, MathBlock, MathInline } from "./schema";
+import { BlockImage, baseKit, MathBlock, MathInline } from "./schema";
 
 function isInResizeHandle(event: Event): boolean {
   return event.target instanceof Element && event.target.closest("[data-resize-handle]") !== null;
@@ -14,7 +13,7 @@ function isInResizeHandle(event: Event): boolean {
 
 export function editorExtensions(options: { placeholder?: string; extra?: Extensions }): Extensions {
   return [
-    StarterKit.configure({ link: { openOnClick: false, autolink: false } }),
+    baseKit(),
     BlockImage.extend({
       addNodeView() {
         return ReactNodeViewRenderer(ImageView, { stopEvent: ({ event }) => isInResizeHandle(event) });

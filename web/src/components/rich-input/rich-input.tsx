@@ -8,7 +8,10 @@ import { toast } from "sonner";
 import { errorMessage } from "@/components/ui/error-message";
 import { useMedia } from "@/lib/media";
 import type { JSONContent } from "@/lib/records/content";
+import { BlockDragHandle } from "./drag-handle";
 import { editorExtensions } from "./editor-extensions";
+import { ImageMover } from "./image-mover";
+import { pasteAndDrop } from "./paste-and-drop";
 import { Toolbar } from "./toolbar";
 import "./rich-input.css";
 
@@ -43,8 +46,15 @@ export function RichInput(props: RichInputProps) {
   const latest = useRef(props);
   latest.current = props;
 
+  const mediaRef = useRef(media);
+  mediaRef.current = media;
+  const moverRef = useRef<ImageMover | null>(null);
+
   const editor = useEditor({
-    extensions: editorExtensions({ placeholder: props.placeholder }),
+    extensions: editorExtensions({
+      placeholder: props.placeholder,
+      extra: [pasteAndDrop(() => mediaRef.current), BlockDragHandle],
+    }),
     content: props.value ?? EMPTY_DOCUMENT,
     immediatelyRender: true,
     shouldRerenderOnTransaction: false,
@@ -58,7 +68,25 @@ export function RichInput(props: RichInputProps) {
       },
     },
     onUpdate: ({ editor: current }) => latest.current.onChange(current.getJSON() as JSONContent),
+    // Pictures move after any change of the document, also one from outside, and once at the start.
+    onTransaction: ({ transaction }) => {
+      if (transaction.docChanged) moverRef.current?.schedule();
+    },
   });
+
+  useEffect(() => {
+    const mover = new ImageMover({
+      media: mediaRef.current,
+      target: () => (editor.isDestroyed ? null : editor.view),
+      onBusy: (busy) => latest.current.onBusyChange?.(latest.current.id, busy),
+    });
+    moverRef.current = mover;
+    mover.schedule();
+    return () => {
+      moverRef.current = null;
+      mover.destroy();
+    };
+  }, [editor]);
 
   // A value from outside replaces the content only when it is another document, and silently.
   useEffect(() => {

@@ -118,12 +118,15 @@ export const BlockImage = Image.extend({
   },
 }).configure({ inline: false, allowBase64: true });
 
+/**
+ * The common nodes and marks. No trailing paragraph is forced after a final formula or picture:
+ * that would change every such stored document the moment it is shown.
+ */
+export function baseKit() {
+  return StarterKit.configure({ link: { openOnClick: false, autolink: false }, trailingNode: false });
+}
+
 /** Every node and mark of the question documents, with their HTML forms, and no view. */
 export function documentExtensions(): Extensions {
-  return [
-    StarterKit.configure({ link: { openOnClick: false, autolink: false } }),
-    BlockImage,
-    MathBlock,
-    MathInline,
-  ];
+  return [baseKit(), BlockImage, MathBlock, MathInline];
 }
