@@ -264,6 +264,11 @@ export class ChatSession {
     this.options.onFinished?.(this.state.chatId);
   }
 
+  /** The view's handlers change with its route; the session keeps the latest. */
+  setHandlers(handlers: Pick<ChatSessionOptions, "onFinished" | "onSkillEvent" | "onTitled">): void {
+    Object.assign(this.options, handlers);
+  }
+
   /** Stops the batching timer; the view calls it when it closes. */
   dispose(): void {
     this.cancelFlush();
