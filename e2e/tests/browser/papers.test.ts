@@ -188,6 +188,13 @@ describe("the papers", () => {
     await picker.getByRole("button", { name: "取消" }).click();
     await picker.waitFor({ state: "detached" });
 
+    // The question opens in the bank's editor inside a dialog; cancelling closes it.
+    await page.getByRole("button", { name: "编辑题目内容" }).first().click();
+    const editor = page.getByRole("dialog", { name: "修改题目" });
+    await editor.getByRole("button", { name: "保存题目" }).waitFor();
+    await editor.getByRole("button", { name: "取消" }).click();
+    await editor.waitFor({ state: "detached" });
+
     expect(await seriousViolations(page)).toEqual([]);
   });
 

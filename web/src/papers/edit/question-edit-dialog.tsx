@@ -3,11 +3,11 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
+import { QuestionEditor } from "@/bank/public";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { errorText } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import type { Category, Question } from "@/lib/records";
-import { QuestionEditorSlot } from "./question-editor-slot";
 
 type Load =
   { state: "loading" } | { state: "failed" } | { state: "ready"; question: Question; categories: Category[] };
@@ -56,7 +56,7 @@ function QuestionEditContent({ questionId, onClose }: { questionId: string; onCl
     body = <p className="p-6 text-center text-sm text-destructive">加载题目失败</p>;
   else
     body = (
-      <QuestionEditorSlot
+      <QuestionEditor
         categories={load.categories}
         question={load.question}
         onCancel={onClose}

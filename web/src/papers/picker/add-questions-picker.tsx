@@ -116,7 +116,8 @@ export function AddQuestionsPicker({
   };
 
   let list: React.ReactNode;
-  if (questions.isPending)
+  // The last page stays behind the placeholders only to keep the page count steady while paging.
+  if (questions.isPending || questions.isPlaceholderData)
     list = (
       <ul aria-hidden className="flex flex-col gap-2">
         {PLACEHOLDER_ROWS.map((row) => (

@@ -7,6 +7,7 @@ import { cn } from "@/components/ui/cn";
 import { errorText } from "@/lib/qapi/action";
 import { usePaper } from "@/lib/qapi/hooks";
 import { PaperSections } from "../edit/paper-sections";
+import { ExportButtons } from "../export/export-buttons";
 import { PaperInfoDialog } from "../list/paper-info-dialog";
 import { PaperSummaryCard } from "./paper-summary-card";
 
@@ -67,7 +68,7 @@ export function PaperViewPage({ paperId, onTitleChange }: PaperViewPageProps) {
             <RefreshCw aria-hidden className={cn(paper.isFetching && "animate-spin")} />
             刷新
           </Button>
-          {/* The Word export buttons go here. */}
+          <ExportButtons paper={detail} />
           {editing && (
             <Button variant="outline" onClick={() => setInfoOpen(true)}>
               <Info aria-hidden />
