@@ -7,6 +7,7 @@ import {
   HeadingLevel,
   ImageRun,
   ImportedXmlComponent,
+  LineRuleType,
   PageBreak,
   Paragraph,
   type ParagraphChild,
@@ -146,7 +147,11 @@ export async function buildPaperDocument(paper: PaperDetail, options: BuildOptio
     description: paper.description || undefined,
     styles: {
       default: {
-        document: { run: { font: "宋体", size: 22 }, paragraph: { spacing: { line: 320 } } },
+        document: {
+          run: { font: "宋体", size: 22 },
+          // Stated, not left to the default: LibreOffice reads a line spacing without a rule as exact.
+          paragraph: { spacing: { line: 320, lineRule: LineRuleType.AUTO } },
+        },
       },
     },
     sections: [{ children: paragraphs.map((p) => writeParagraph(p, resources)) }],

@@ -33,7 +33,7 @@ describe("the plain Word document of the sample paper", () => {
       /<w:docDefaults>[\s\S]*<\/w:docDefaults>/.exec(parts["word/styles.xml"] ?? "")?.[0] ?? "";
     expect(defaults).toMatch(/<w:rFonts w:ascii="宋体"[^>]*w:eastAsia="宋体"/);
     expect(defaults).toContain('<w:sz w:val="22"/>');
-    expect(defaults).toMatch(/<w:spacing [^>]*w:line="320"/);
+    expect(defaults).toMatch(/<w:spacing w:line="320" w:lineRule="auto"\/>/);
     expect(parts["word/document.xml"]).not.toContain("<w:drawing>");
   });
 
