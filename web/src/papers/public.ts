@@ -6,3 +6,5 @@ export const ComposerScreen = lazyRouteComponent(() => import("./composer/compos
 export const PaperListScreen = lazyRouteComponent(() => import("./list/paper-list-page"), "PaperListPage");
 
 export const PaperViewScreen = lazyRouteComponent(() => import("./view/paper-view-page"), "PaperViewPage");
+
+export const PaperImportScreen = lazyRouteComponent(() => import("./import/import-page"), "ImportPage");

@@ -14,7 +14,8 @@ import {
 } from "@tanstack/react-router";
 import { useState } from "react";
 import { Toaster } from "sonner";
-import { CategoriesScreen, QuestionListScreen } from "@/bank/public";
+import { NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
+import { CategoriesScreen, NewQuestionScreen, QuestionEditScreen, QuestionListScreen } from "@/bank/public";
 import { DashboardScreen } from "@/dashboard/public";
 import type { QApi } from "@/lib/qapi/types";
 import {
@@ -26,7 +27,7 @@ import {
   readQuestionListSearch,
 } from "@/lib/records/list-search";
 import type { SessionService, TokenStore } from "@/lib/session";
-import { ComposerScreen, PaperListScreen, PaperViewScreen } from "@/papers/public";
+import { ComposerScreen, PaperImportScreen, PaperListScreen, PaperViewScreen } from "@/papers/public";
 import { Frame } from "./frame/frame";
 import { usePageTitle } from "./page-title";
 import { ErrorPage } from "./pages/error-page";
@@ -140,6 +141,23 @@ const questionsRoute = createRoute({
   },
 });
 
+const newQuestionRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/questions/new",
+  loader: () => NewQuestionScreen.preload?.(),
+  component: NewQuestionScreen,
+});
+
+const questionRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/questions/$id",
+  loader: () => QuestionEditScreen.preload?.(),
+  component: function QuestionEdit() {
+    const { id } = questionRoute.useParams();
+    return <QuestionEditScreen id={id} />;
+  },
+});
+
 const papersRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/papers",
@@ -163,6 +181,13 @@ const paperRoute = createRoute({
   },
 });
 
+const paperImportRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/papers/fast",
+  loader: () => PaperImportScreen.preload?.(),
+  component: PaperImportScreen,
+});
+
 const composerRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/papers/assemble",
@@ -175,6 +200,30 @@ const categoriesRoute = createRoute({
   path: "/q/categories",
   loader: () => CategoriesScreen.preload?.(),
   component: CategoriesScreen,
+});
+
+const projectsRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/projects",
+  loader: () => ProjectListScreen.preload?.(),
+  component: ProjectListScreen,
+});
+
+const newProjectRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/projects/new",
+  loader: () => NewProjectScreen.preload?.(),
+  component: NewProjectScreen,
+});
+
+const projectRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/projects/$projectId",
+  loader: () => ProjectScreen.preload?.(),
+  component: function Project() {
+    const { projectId } = projectRoute.useParams();
+    return <ProjectScreen projectId={projectId} />;
+  },
 });
 
 export type ChatSearch = {
@@ -225,17 +274,17 @@ const routeTree = rootRoute.addChildren([
     dashboardRoute,
     settingsRoute,
     questionsRoute,
-    pending("/q/questions/new"),
-    pending("/q/questions/$id"),
+    newQuestionRoute,
+    questionRoute,
     papersRoute,
     paperRoute,
-    pending("/q/papers/fast"),
+    paperImportRoute,
     composerRoute,
     categoriesRoute,
     pending("/q/proposals"),
-    pending("/q/projects"),
-    pending("/q/projects/new"),
-    pending("/q/projects/$projectId"),
+    projectsRoute,
+    newProjectRoute,
+    projectRoute,
     redirectToChat("/q/import", { skill: "format_questions" }),
     redirectToChat("/q/skills", { panel: "skills" }),
     redirectToChat("/q/tools", { panel: "tools" }),

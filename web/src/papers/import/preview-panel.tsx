@@ -1,0 +1,53 @@
+// The recognised structure of the last preview: the paper title and each section's first questions.
+import { Badge } from "@/components/ui/badge";
+import type { PaperPreview } from "./paper-grammar";
+import { sectionSummary } from "./preview-lines";
+
+export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
+  return (
+    <section
+      aria-labelledby="paper-parse-preview"
+      className="flex flex-col gap-3 rounded-lg border border-border p-4 text-sm"
+    >
+      <h2 id="paper-parse-preview" className="font-semibold">
+        解析结果预览
+      </h2>
+      {preview === null ? (
+        <p className="text-muted-foreground">点击“生成预览”查看解析情况</p>
+      ) : (
+        <>
+          <div className="flex flex-col gap-1">
+            <h3 className="text-xs text-muted-foreground">试卷标题</h3>
+            <p className="font-medium break-words" data-testid="preview-title">
+              {preview.title}
+            </p>
+          </div>
+          <h3 className="text-xs text-muted-foreground">题块预览 ({preview.sections.length})</h3>
+          <ul className="flex flex-col gap-3">
+            {preview.sections.map((section, index) => {
+              const summary = sectionSummary(section);
+              return (
+                // biome-ignore lint/suspicious/noArrayIndexKey: a snapshot; sections never move
+                <li key={index} className="flex flex-col gap-1 rounded-md border border-border p-3">
+                  <div className="flex items-start justify-between gap-2">
+                    <span className="font-medium break-words">{summary.title}</span>
+                    <Badge variant="secondary">{summary.count} 道题</Badge>
+                  </div>
+                  {summary.lines.map((line, i) => (
+                    // biome-ignore lint/suspicious/noArrayIndexKey: at most three fixed lines
+                    <p key={i} className="truncate text-muted-foreground">
+                      {line}
+                    </p>
+                  ))}
+                  {summary.rest > 0 && (
+                    <p className="text-xs text-muted-foreground">... 及另外 {summary.rest} 道题目</p>
+                  )}
+                </li>
+              );
+            })}
+          </ul>
+        </>
+      )}
+    </section>
+  );
+}
