@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { type KeyOrigin, type KeyPress, readShortcut, type Shortcut } from "./alt-keys";
+import { type KeyOrigin, type KeyPress, keyOrigin, readShortcut, type Shortcut } from "./alt-keys";
 
 const press = (key: string, altKey = true, shiftKey = false): KeyPress => ({ key, altKey, shiftKey });
 
@@ -41,4 +41,36 @@ describe("Alt-key shortcuts", () => {
     ["Alt+Up inside a section title field", press("ArrowUp"), "section", "field", null],
     ["an item's Alt+Up never reaches its section", press("ArrowUp"), "section", "item", null],
   ])("%s", (_name, key, at, origin, expected) => expect(readShortcut(key, at, origin)).toEqual(expected));
+});
+
+describe("where a press began", () => {
+  // A section card holding a title field and one item row with a score field, a button and rich content.
+  document.body.innerHTML = `
+    <section id="section" tabindex="0">
+      <input id="title" />
+      <ol>
+        <li id="item" data-paper-item="i1" tabindex="0">
+          <p id="text">题干</p>
+          <input id="score" />
+          <button id="remove"><svg id="icon"></svg></button>
+          <div contenteditable="true"><span id="editable">x</span></div>
+        </li>
+      </ol>
+    </section>`;
+  const at = (id: string) => document.getElementById(id) as Element;
+
+  it.each<[string, string, KeyOrigin]>([
+    ["section", "section", "self"],
+    ["title", "section", "field"],
+    ["item", "section", "item"],
+    ["text", "section", "item"],
+    ["score", "section", "field"],
+    ["item", "item", "self"],
+    ["text", "item", "self"],
+    ["score", "item", "field"],
+    ["icon", "item", "field"],
+    ["editable", "item", "field"],
+  ])("a press on #%s seen by #%s began at %s", (target, handler, origin) =>
+    expect(keyOrigin(at(target), at(handler))).toBe(origin),
+  );
 });
