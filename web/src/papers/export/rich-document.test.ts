@@ -1,11 +1,13 @@
 // @vitest-environment node
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
 import { Packer } from "docx";
 import { describe, expect, it } from "vitest";
 import type { JSONContent } from "@/lib/records";
 import { docxParts, readParagraphs } from "./fixtures/docx-reader";
 import { doc, mathPaper } from "./fixtures/math-paper";
 import { dataUrl, solidPng } from "./fixtures/png";
-import { fitPicture, PRINTABLE_WIDTH_PX, pictureInfo } from "./images";
+import { fetchPictures, fitPicture, PRINTABLE_WIDTH_PX, pictureInfo } from "./images";
 import { latexToOmml } from "./latex-to-omml";
 import { buildPaperDocument } from "./paper-document";
 
@@ -48,6 +50,43 @@ describe("pictures", () => {
     [{ width: 300, height: 150 }, null, { width: 300, height: 150 }],
   ] as const)("draws %j asked at %j as %j", (picture, requested, expected) => {
     expect(fitPicture(picture, requested)).toEqual(expected);
+  });
+});
+
+/** A loopback picture host that serves one PNG at /ok.png and records each request's token. */
+async function pictureHost(): Promise<{ url: string; tokens: (string | undefined)[]; close: () => void }> {
+  const tokens: (string | undefined)[] = [];
+  const png = solidPng(40, 20, [0, 128, 0]);
+  const server: Server = createServer((req, res) => {
+    tokens.push(req.headers.authorization);
+    if (req.url?.endsWith("/ok.png")) res.writeHead(200, { "content-type": "image/png" }).end(png);
+    else res.writeHead(404).end();
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address() as AddressInfo;
+  return { url: `http://127.0.0.1:${port}`, tokens, close: () => server.close() };
+}
+
+describe("fetchPictures", () => {
+  it("sends the session token to the server only, and maps what cannot be read to null", async () => {
+    const [own, other] = [await pictureHost(), await pictureHost()];
+    try {
+      const pictures = await fetchPictures(
+        ["/api/media/ok.png", `${own.url}/missing.png`, `${other.url}/ok.png`, "", "/api/media/ok.png"],
+        { baseUrl: `${own.url}/`, token: "secret" },
+      );
+      expect([...pictures].map(([src, p]) => [src, p && `${p.type} ${p.width}x${p.height}`])).toEqual([
+        ["/api/media/ok.png", "png 40x20"],
+        [`${own.url}/missing.png`, null],
+        [`${other.url}/ok.png`, "png 40x20"],
+        ["", null],
+      ]);
+      expect(own.tokens).toEqual(["Bearer secret", "Bearer secret"]);
+      expect(other.tokens).toEqual([undefined]);
+    } finally {
+      own.close();
+      other.close();
+    }
   });
 });
 
