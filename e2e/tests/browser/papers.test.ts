@@ -210,6 +210,7 @@ describe("the papers", () => {
 
     const page = await open(`/q/papers/${paperId}`);
     await page.getByText("只读预览").waitFor();
+    await page.getByRole("navigation", { name: "面包屑" }).getByText("排序卷").waitFor();
     await page.getByRole("button", { name: "编辑内容" }).click();
     await page.getByText("编辑模式：增删/排序/跨题块移动；Alt+↑↓ 移动，Alt+Shift+↑↓ 换块").waitFor();
     expect(await page.getByRole("button", { name: "上移题块" }).first().isDisabled()).toBe(true);
