@@ -78,6 +78,12 @@ function NewProjectForm() {
           nameTyped.current = true;
           setName(event.target.value);
         }}
+        // Enter works also while the create button is disabled: without a folder it opens the picker.
+        onKeyDown={(event) => {
+          if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+          event.preventDefault();
+          void create();
+        }}
       />
       <div className="flex gap-2">
         <Button type="submit" disabled={creating || !dir || name.trim() === ""}>
