@@ -75,15 +75,18 @@ export function ImportPage() {
           <p className="text-sm font-medium">
             试卷文本粘贴区<span className="font-normal text-muted-foreground"> 支持富文本</span>
           </p>
-          <LazyRichInput
-            id="paper-parse-editor"
-            aria-label="试卷文本粘贴区"
-            value={content}
-            onChange={(doc) => {
-              setContent(doc);
-              setTouched(true);
-            }}
-          />
+          {/* A whole paper is long: the area scrolls, so the buttons and the preview stay in reach. */}
+          <div className="max-h-[65vh] overflow-y-auto">
+            <LazyRichInput
+              id="paper-parse-editor"
+              aria-label="试卷文本粘贴区"
+              value={content}
+              onChange={(doc) => {
+                setContent(doc);
+                setTouched(true);
+              }}
+            />
+          </div>
           <div className="flex justify-end gap-2">
             <Button
               variant="outline"
@@ -99,7 +102,7 @@ export function ImportPage() {
             </Button>
           </div>
         </div>
-        <div className="flex flex-col gap-3">
+        <div className="flex flex-col gap-3 self-start lg:sticky lg:top-4">
           <PreviewPanel preview={preview} />
           {preview && (
             <Button className="w-full" disabled={importing} onClick={() => void confirmImport(preview)}>
