@@ -7,6 +7,10 @@ export { type ConversationsSnapshot, conversationsStore } from "./stores/convers
 export { type ActiveProject, type ProjectSnapshot, projectStore } from "./stores/project-store";
 export { useConversations, useProjects } from "./stores/use-stores";
 
+// The chat view (both chat routes), the navigation group "对话" and the frame's path hook.
+export const ChatScreen = lazyRouteComponent(() => import("./chat/chat-page"), "ChatPage");
+export { aiPathHook, conversationNavSource } from "./nav/conversation-nav";
+
 // The AI settings tabs, each its own chunk; the settings page renders them in a suspense boundary.
 export const AiSettingsTab = lazy(() => import("./settings/ai-tab").then((m) => ({ default: m.AiTab })));
 export const UsageSettingsTab = lazy(() =>

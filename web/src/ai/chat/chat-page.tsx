@@ -1,7 +1,7 @@
 // The chat view at "/q/chat" (a new conversation) and "/q/chat/$conversationId" (a stored one).
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { X } from "lucide-react";
-import { useCallback, useMemo, useState } from "react";
+import { lazy, Suspense, useCallback, useMemo, useRef, useState } from "react";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
@@ -9,30 +9,34 @@ import type { Capability } from "@/lib/ai";
 import { useCostDisplay } from "../settings/cost-display-store";
 import { formatExactMoney, formatMoney, formatTokens } from "../settings/cost-format";
 import { useConversations, useProjects } from "../stores/use-stores";
-import {
-  BrowserModeNotice,
-  CHAT_BROWSER_LEAD,
-  SKILLS_BROWSER_LEAD,
-  TOOLS_BROWSER_LEAD,
-} from "./browser-mode-notice";
+import { BrowserModeNotice, CHAT_BROWSER_LEAD } from "./browser-mode-notice";
 import { ChatEmpty } from "./chat-empty";
 import { Composer } from "./composer";
 import { TranscriptView } from "./transcript-view";
 import { useChatController } from "./use-chat-controller";
 
 type Panel = "skills" | "tools" | "files";
+
+const SkillsPanel = lazy(() => import("../skills/skills-panel").then((m) => ({ default: m.SkillsPanel })));
+const ToolsPanel = lazy(() => import("../skills/tools-panel").then((m) => ({ default: m.ToolsPanel })));
+const ProjectFilePanel = lazy(() =>
+  import("../projects/project-file-panel").then((m) => ({ default: m.ProjectFilePanel })),
+);
+
+const FILES_MIN = 300;
+const FILES_MAX = 720;
+
+/** The files panel's width within its bounds and never wider than 68% of the window. */
+export function clampFilesWidth(width: number, windowWidth: number): number {
+  return Math.round(Math.max(FILES_MIN, Math.min(width, FILES_MAX, windowWidth * 0.68)));
+}
 type Search = { skill?: string; panel?: Panel; project?: string; proposal?: string };
 
-const PANELS: Record<Exclude<Panel, "files">, { title: string; description: string; browserLead: string }> = {
-  skills: {
-    title: "技能中心",
-    description: "当前可用的技能。选中后在下方输入内容即可运行。",
-    browserLead: SKILLS_BROWSER_LEAD,
-  },
+const PANELS: Record<Exclude<Panel, "files">, { title: string; description: string }> = {
+  skills: { title: "技能中心", description: "当前可用的技能。选中后在下方输入内容即可运行。" },
   tools: {
     title: "工具中心",
     description: "模型在一次对话里可以自行调用的工具，以及是否允许它自动调用。",
-    browserLead: TOOLS_BROWSER_LEAD,
   },
 };
 
@@ -73,6 +77,22 @@ export function ChatPage() {
   );
 
   const ready = desktop && status?.configured === true;
+  const [filesWidth, setFilesWidth] = useState(420);
+  const resizeFrom = useRef<{ x: number; width: number } | null>(null);
+  const startResize = (event: React.PointerEvent<HTMLButtonElement>) => {
+    resizeFrom.current = { x: event.clientX, width: filesWidth };
+    const move = (moveEvent: PointerEvent) => {
+      const from = resizeFrom.current;
+      if (from) setFilesWidth(clampFilesWidth(from.width + from.x - moveEvent.clientX, window.innerWidth));
+    };
+    const up = () => {
+      resizeFrom.current = null;
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
+  };
   const closePanel = () => {
     setPanel(null);
     if (search.panel)
@@ -174,28 +194,71 @@ export function ChatPage() {
           onSelectSkill={(capability, input) => setSkill({ capability, input })}
         />
       </div>
-      {panel && (
+      {panel === "files" && (
+        <>
+          <button
+            type="button"
+            aria-label="调整文件面板宽度"
+            className="w-1 shrink-0 cursor-col-resize bg-border hover:bg-primary/40"
+            onPointerDown={startResize}
+            onKeyDown={(event) => {
+              if (event.key === "ArrowLeft") setFilesWidth((w) => clampFilesWidth(w + 20, window.innerWidth));
+              if (event.key === "ArrowRight")
+                setFilesWidth((w) => clampFilesWidth(w - 20, window.innerWidth));
+            }}
+          />
+          <aside aria-label="项目文件" className="flex shrink-0 flex-col" style={{ width: filesWidth }}>
+            {project ? (
+              <Suspense fallback={null}>
+                <ProjectFilePanel project={project} onClose={closePanel} />
+              </Suspense>
+            ) : (
+              <div className="flex flex-col gap-3 p-4">
+                <div className="flex justify-end">
+                  <Button
+                    type="button"
+                    variant="ghost"
+                    size="icon-sm"
+                    aria-label="关闭面板"
+                    onClick={closePanel}
+                  >
+                    <X className="size-4" />
+                  </Button>
+                </div>
+                <p className="text-sm text-muted-foreground">
+                  这个对话不属于任何项目，无法浏览项目文件。先在「项目」里新建或选择一个项目。
+                </p>
+              </div>
+            )}
+          </aside>
+        </>
+      )}
+      {(panel === "skills" || panel === "tools") && (
         <aside
-          aria-label={panel === "files" ? "项目文件" : PANELS[panel].title}
-          className="flex w-[420px] max-w-[68vw] shrink-0 flex-col gap-3 border-l border-border p-4"
+          aria-label={PANELS[panel].title}
+          className="flex w-[420px] max-w-[68vw] shrink-0 flex-col gap-3 overflow-y-auto border-l border-border p-4"
         >
           <div className="flex items-start justify-between gap-2">
             <div>
-              <h2 className="font-semibold">{panel === "files" ? "项目文件" : PANELS[panel].title}</h2>
-              {panel !== "files" && (
-                <p className="text-xs text-muted-foreground">{PANELS[panel].description}</p>
-              )}
+              <h2 className="font-semibold">{PANELS[panel].title}</h2>
+              <p className="text-xs text-muted-foreground">{PANELS[panel].description}</p>
             </div>
             <Button type="button" variant="ghost" size="icon-sm" aria-label="关闭面板" onClick={closePanel}>
               <X className="size-4" />
             </Button>
           </div>
-          {panel !== "files" && !desktop && <BrowserModeNotice lead={PANELS[panel].browserLead} />}
-          {panel === "files" && !project && (
-            <p className="text-sm text-muted-foreground">
-              这个对话不属于任何项目，无法浏览项目文件。先在「项目」里新建或选择一个项目。
-            </p>
-          )}
+          <Suspense fallback={null}>
+            {panel === "skills" ? (
+              <SkillsPanel
+                onUseSkill={(id) => {
+                  const capability = capabilities.find((c) => c.id === id);
+                  if (capability) setSkill({ capability, input: "" });
+                }}
+              />
+            ) : (
+              <ToolsPanel />
+            )}
+          </Suspense>
         </aside>
       )}
     </div>

@@ -1,8 +1,8 @@
 // The frame's parts that the features export from their public modules, listed here explicitly.
-import { ProjectEditHost } from "@/ai/public";
+import { aiPathHook, ProjectEditHost } from "@/ai/public";
 import type { PathHook, TopBarActions } from "@/lib/frame-parts";
 
-export const PATH_HOOKS: readonly PathHook[] = [];
+export const PATH_HOOKS: readonly PathHook[] = [aiPathHook];
 
 export const TOP_BAR_ACTIONS: readonly TopBarActions[] = [ProjectEditHost];
 
