@@ -1,6 +1,6 @@
 // The paper view's Word exports in Chromium against a seeded varnel-server: each button delivers a
-// download named after the paper, which LibreOffice opens; the rich one carries the server's picture
-// and a typeset formula.
+// download named after the paper, which LibreOffice opens; the rich one carries the server's pictures
+// (a WebP one redrawn as PNG) and a typeset formula.
 
 import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -30,28 +30,55 @@ const TITLE = "高一数学/期中:函数";
 const paragraph = (...content: unknown[]) => ({ type: "paragraph", content });
 const words = (text: string) => ({ type: "text", text });
 
-/** A tiny PNG (one red pixel), stored in the server's media. */
-async function uploadPicture(token: string): Promise<string> {
-  const png = Buffer.from(
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC",
-    "base64",
-  );
+/** Stores a picture in the server's media and answers its address. */
+async function upload(token: string, bytes: Buffer, type: string): Promise<string> {
   const form = new FormData();
-  form.append("file", new Blob([png], { type: "image/png" }), "dot.png");
+  form.append("file", new Blob([new Uint8Array(bytes)], { type }), "picture");
   const response = await fetch(`${server.url}/api/media/upload`, {
     method: "POST",
     headers: { authorization: `Bearer ${token}` },
     body: form,
   });
+  if (!response.ok) throw new Error(`uploading a ${type} picture failed with HTTP ${response.status}`);
   const { url } = (await response.json()) as { url: string };
   return new URL(url, server.url).pathname;
 }
+
+/** A WebP picture of the given size, drawn by Chromium itself (the writer cannot embed WebP as it is). */
+async function webp(width: number, height: number): Promise<Buffer> {
+  const page = await browser.newPage();
+  try {
+    const dataUrl = await page.evaluate(
+      ([w, h]) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = h;
+        const context = canvas.getContext("2d");
+        if (context) context.fillStyle = "#2050c0";
+        context?.fillRect(0, 0, w, h);
+        return canvas.toDataURL("image/webp");
+      },
+      [width, height] as const,
+    );
+    return Buffer.from(dataUrl.slice(dataUrl.indexOf(",") + 1), "base64");
+  } finally {
+    await page.close();
+  }
+}
+
+/** One red pixel. */
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC",
+  "base64",
+);
 
 beforeAll(async () => {
   folder = mkdtempSync(join(tmpdir(), "varnel-word-export-"));
   server = await startServer({ webDir: webDist });
   const token = await signIn(server.url);
-  const picture = await uploadPicture(token);
+  browser = await launchChromium();
+  const png = await upload(token, PNG, "image/png");
+  const drawing = await upload(token, await webp(64, 32), "image/webp");
   const { status, json } = await bankRequest(server.url, token, "POST", "/api/q/papers/import", {
     title: TITLE,
     sections: [
@@ -68,7 +95,8 @@ beforeAll(async () => {
                   { type: "mathInline", attrs: { latex: "\\frac{x^2-1}{x-1}" } },
                   words(" 的结果是 ____。"),
                 ),
-                { type: "image", attrs: { src: picture, alt: "函数图像", width: "100%" } },
+                { type: "image", attrs: { src: png, alt: "函数图像", width: "100%" } },
+                { type: "image", attrs: { src: drawing, alt: "示意图", width: "100%" } },
               ],
             },
             answer: { type: "doc", content: [paragraph(words("x + 1"))] },
@@ -82,7 +110,6 @@ beforeAll(async () => {
   if (status >= 300 || typeof id !== "string")
     throw new Error(`importing the paper failed with HTTP ${status}`);
   paperId = id;
-  browser = await launchChromium();
 });
 
 afterAll(async () => {
@@ -129,8 +156,8 @@ async function exportWith(page: Page, button: string, name: string): Promise<{ f
 
 describe("the Word export of the paper view", () => {
   it.each([
-    ["导出 Word", "plain", { pictures: 0, formula: false }],
-    ["导出 Word（含公式与图片）", "rich", { pictures: 1, formula: true }],
+    ["导出 Word", "plain", { pictures: [] as string[], formula: false }],
+    ["导出 Word（含公式与图片）", "rich", { pictures: ["1x1", "64x32"], formula: true }],
   ])(
     "%s downloads a document LibreOffice opens",
     async (button, name, expected) => {
@@ -145,9 +172,11 @@ describe("the Word export of the paper view", () => {
         // The formula's denominator shows only where the formula is typeset.
         expect(/x\s*[−-]\s*1/.test(text)).toBe(expected.formula);
         const { stdout: images } = await run("pdfimages", ["-list", pdf]);
-        expect(images.split("\n").filter((l) => /^\s*\d+\s+\d+\s+image\b/.test(l))).toHaveLength(
-          expected.pictures,
-        );
+        const sizes = images
+          .split("\n")
+          .filter((l) => /^\s*\d+\s+\d+\s+image\b/.test(l))
+          .map((l) => l.trim().split(/\s+/).slice(3, 5).join("x"));
+        expect(sizes.sort()).toEqual(expected.pictures);
       } finally {
         await page.close();
       }
