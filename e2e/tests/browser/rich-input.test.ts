@@ -156,6 +156,43 @@ describe("the rich input", () => {
     expect(await stored.evaluate((img) => (img as HTMLImageElement).naturalWidth)).toBe(48);
   });
 
+  it("uploads picture files that are pasted or dropped, and inserts them", async () => {
+    const { page, stem } = await openStem();
+    await stem.click();
+    await page.keyboard.type("粘贴与拖入");
+    const handOver = (kind: "paste" | "drop") =>
+      stem.evaluate(async (element, how) => {
+        const canvas = document.createElement("canvas");
+        canvas.width = how === "paste" ? 30 : 40;
+        canvas.height = 10;
+        const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, "image/png"));
+        if (!blob) throw new Error("no picture drawn");
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([blob], `${how}.png`, { type: "image/png" }));
+        const box = element.getBoundingClientRect();
+        const event =
+          how === "paste"
+            ? new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true })
+            : new DragEvent("drop", {
+                dataTransfer: transfer,
+                clientX: box.left + 40,
+                clientY: box.top + 10,
+                bubbles: true,
+                cancelable: true,
+              });
+        element.dispatchEvent(event);
+      }, kind);
+    await handOver("paste");
+    await stem.locator('img[src*="/api/media/"]').waitFor();
+    await handOver("drop");
+    await expect.poll(() => stem.locator('img[src*="/api/media/"]').count()).toBe(2);
+    const widths = await stem
+      .locator("img")
+      .evaluateAll((images) => images.map((image) => (image as HTMLImageElement).naturalWidth).sort());
+    expect(widths).toEqual([30, 40]);
+    expect(await stem.innerText()).toContain("粘贴与拖入");
+  });
+
   it("resizes a selected picture by its right edge, not below 100 pixels", async () => {
     const { page, stem } = await openStem();
     const png = await page.evaluate(() => {
