@@ -14,7 +14,7 @@ import {
 } from "@tanstack/react-router";
 import { useState } from "react";
 import { Toaster } from "sonner";
-import { NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
+import { ChatScreen, NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
 import { CategoriesScreen, NewQuestionScreen, QuestionEditScreen, QuestionListScreen } from "@/bank/public";
 import { DashboardScreen } from "@/dashboard/public";
 import type { QApi } from "@/lib/qapi/types";
@@ -247,14 +247,16 @@ const chatRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/chat",
   validateSearch: readChatSearch,
-  component: NotFoundPage,
+  loader: () => ChatScreen.preload?.(),
+  component: ChatScreen,
 });
 
 const conversationRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/chat/$conversationId",
   validateSearch: readChatSearch,
-  component: NotFoundPage,
+  loader: () => ChatScreen.preload?.(),
+  component: ChatScreen,
 });
 
 function redirectToChat(path: string, search: ChatSearch) {
