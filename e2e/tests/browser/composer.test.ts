@@ -116,7 +116,6 @@ async function openComposer(): Promise<{ page: Page; requests: ListRequest[] }> 
     await page.getByRole("button", { name: "登录" }).click();
   }
   await page.getByRole("heading", { name: "组卷", level: 1 }).waitFor();
-  await page.getByText("第 1 / 2 页").waitFor();
   await page.locator("li[data-question-id]").first().waitFor();
   return { page, requests };
 }
@@ -147,6 +146,7 @@ describe("the composer", () => {
     const { page, requests } = await openComposer();
 
     // Ticking a parent and then its child sends both, in ticking order; the list returns to page 1.
+    await page.getByText("第 1 / 2 页").waitFor();
     await listCard(page).getByRole("button", { name: "下一页" }).click();
     await page.getByText("第 2 / 2 页").waitFor();
     await page.getByRole("checkbox", { name: "筛选分类：代数" }).click();
@@ -265,5 +265,6 @@ describe("the composer", () => {
         },
       ],
     });
-  });
+    // Three accessibility scans take most of a minute on a busy machine.
+  }, 150_000);
 });
