@@ -1,14 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { type Mounted, mount } from "@/components/rich-text/render-for-test";
-import { type MediaClient, MediaProvider } from "@/lib/media";
+import { createMediaClient, MediaProvider } from "@/lib/media";
 import type { JSONContent } from "@/lib/records/content";
 import { RichInput, type RichInputProps } from "./rich-input";
 
-const media: MediaClient = {
-  apiBaseUrl: "http://127.0.0.1:9",
-  uploadImage: () => Promise.reject(new Error("no upload in this test")),
-  uploadImageByUrl: () => Promise.reject(new Error("no upload in this test")),
-};
+// Never reached here: these cases upload nothing.
+const media = createMediaClient({ baseUrl: "http://127.0.0.1:9" });
 
 const para = (text: string): JSONContent => ({ type: "paragraph", content: [{ type: "text", text }] });
 const doc = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
