@@ -1,0 +1,282 @@
+// The AI settings and the project file panel in the real desktop window under Xvfb, with the bundled
+// AI runtime as the host's child and its DeepSeek provider pointed at the scripted mock model: a key
+// saved and the default model set on the AI tab (the key never reaching the page's storage), a text
+// file of a project previewed, and the usage of chats run through the runtime shown on the usage tab.
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { sleep } from "@varnel/test-support/processes";
+import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { MockModelServer } from "../../../runtime/tests/fixtures/mock-model.js";
+import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
+import { repoRoot } from "../support/paths.js";
+
+const entry = `${repoRoot}resources/sidecar/index.mjs`;
+const KEY = "sk-e2e-never-stored-in-page-4711";
+
+let server: RunningServer;
+let mock: MockModelServer;
+let win: DesktopWindow;
+let scratch: string;
+let configDir: string;
+
+// Finding elements by their text and changing form fields the way React listens for it.
+const PAGE_HELPERS = `
+  const button = (text, root = document) =>
+    [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text) ?? null;
+  const labelled = (text) => {
+    const label = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === text);
+    return label ? document.getElementById(label.htmlFor) : null;
+  };
+  const setValue = (field, value) => {
+    const proto = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
+    field.focus();
+    Object.getOwnPropertyDescriptor(proto, "value").set.call(field, value);
+    field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
+  };
+  const text = (selector) => document.querySelector(selector)?.textContent ?? null;
+`;
+
+async function inPage<T = unknown>(statements: string): Promise<T> {
+  return (await win.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     ${PAGE_HELPERS}
+     Promise.resolve().then(async () => { ${statements} }).then(done, (error) => done({ thrown: String(error) }));`,
+  )) as T;
+}
+
+/** Evaluates `expression` in the page until `ready` accepts it. */
+async function waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T> {
+  const deadline = Date.now() + 60_000;
+  let last: unknown = null;
+  for (;;) {
+    try {
+      last = await inPage<T>(`return ${expression};`);
+      if (ready(last as T)) return last as T;
+    } catch (error) {
+      last = String(error); // the page may be between documents
+    }
+    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
+    await sleep(250);
+  }
+}
+
+async function runtime<T>(method: string, params: unknown = null): Promise<T> {
+  const answer = await win.invoke("ai_request", { method, params });
+  if (!answer.ok) throw new Error(`${method}: ${JSON.stringify(answer.error)}`);
+  return answer.value as T;
+}
+
+async function go(hash: string): Promise<void> {
+  await inPage(`location.hash = ${JSON.stringify(hash)};`);
+}
+
+async function signIn(): Promise<void> {
+  await waitFor<boolean>(`labelled("用户名或邮箱") !== null`, Boolean, "the sign-in page");
+  await inPage(
+    `document.querySelector("details summary").click();
+     setValue(labelled("服务器地址"), ${JSON.stringify(server.url)});
+     button("保存").click();`,
+  );
+  await waitFor<string | null>(
+    `localStorage.getItem("varnel.desktop.baseUrl")`,
+    (address) => address === server.url,
+    "the saved server address",
+  );
+  await inPage(
+    `setValue(labelled("用户名或邮箱"), ${JSON.stringify(ADMIN.username)});
+     setValue(labelled("密码"), ${JSON.stringify(ADMIN.password)});
+     button("登录").click();`,
+  );
+  await waitFor<boolean>(`location.hash.startsWith("#/dashboard")`, Boolean, "the dashboard");
+}
+
+beforeAll(async () => {
+  if (!existsSync(entry)) throw new Error(`${entry} is missing: run pnpm sidecar:build first`);
+  mock = new MockModelServer();
+  await mock.start();
+  server = await startServer();
+  scratch = mkdtempSync(join(tmpdir(), "varnel-ai-settings-"));
+  configDir = join(scratch, "pi");
+  mkdirSync(configDir);
+  writeFileSync(
+    join(configDir, "models.json"),
+    JSON.stringify({ providers: { deepseek: { baseUrl: mock.url } } }),
+  );
+  win = await openDesktopWindow({
+    VARNEL_SIDECAR_NODE: process.execPath,
+    VARNEL_SIDECAR_ENTRY: entry,
+    VARNEL_PI_CONFIG_DIR: configDir,
+  });
+  await signIn();
+}, 180_000);
+
+afterAll(async () => {
+  await win?.stop();
+  await server?.stop();
+  await mock?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe("AI settings in the desktop window", () => {
+  it("saves a provider key and sets the default model, keeping the key out of the page's storage", async () => {
+    await go("#/settings?tab=ai");
+    await waitFor<boolean>(
+      `[...(document.getElementById("ai-provider")?.options ?? [])].some((o) => o.value === "deepseek")`,
+      Boolean,
+      "the provider list",
+    );
+    await inPage(`setValue(document.getElementById("ai-provider"), "deepseek");`);
+
+    // A key the runtime refuses is emptied from the field all the same.
+    await inPage(
+      `setValue(document.getElementById("ai-api-key"), "!echo refused");
+       button("保存", document.querySelector('[data-testid="model-config"]')).click();`,
+    );
+    const refused = await waitFor<string | null>(
+      `text('[data-testid="model-config-message"]')`,
+      (message) => message?.startsWith("请求无效：") ?? false,
+      "the refusal",
+    );
+    expect(refused).toContain("API key 不能以「!」开头");
+    expect(await inPage(`return document.getElementById("ai-api-key").value;`)).toBe("");
+
+    await inPage(
+      `setValue(document.getElementById("ai-api-key"), ${JSON.stringify(KEY)});
+       button("保存", document.querySelector('[data-testid="model-config"]')).click();`,
+    );
+    const saved = await waitFor<string | null>(
+      `text('[data-testid="model-config-message"]')`,
+      (message) => message?.includes("的 API key，现在可用") ?? false,
+      "the saved-key message",
+    );
+    expect(saved).toMatch(/^已保存 .+ 的 API key，现在可用 \d+ 个模型。$/);
+
+    const afterSave = await inPage<{ field: string; stored: string }>(
+      `const dump = (storage) => Object.keys(storage).map((k) => k + "=" + storage.getItem(k)).join("\\n");
+       return { field: document.getElementById("ai-api-key").value,
+                stored: dump(localStorage) + "\\n" + dump(sessionStorage) };`,
+    );
+    expect(afterSave.field).toBe("");
+    expect(afterSave.stored).not.toContain(KEY);
+    // The runtime keeps it in the engine's own file, readable by the user only.
+    expect(readFileSync(join(configDir, "auth.json"), "utf8")).toContain(KEY);
+    expect(statSync(join(configDir, "auth.json")).mode & 0o777).toBe(0o600);
+
+    await waitFor<boolean>(
+      `[...(document.getElementById("ai-model")?.options ?? [])].some((o) => o.value === "deepseek-v4-flash")`,
+      Boolean,
+      "the model list",
+    );
+    await inPage(
+      `setValue(document.getElementById("ai-model"), "deepseek-v4-flash");
+       button("设为默认").click();`,
+    );
+    await waitFor<string | null>(
+      `text('[data-testid="model-config-message"]')`,
+      (message) => message === "默认模型已设为 deepseek/deepseek-v4-flash。",
+      "the default-model message",
+    );
+    await waitFor<string | null>(
+      `text('[data-testid="current-default"]')`,
+      (line) => line === "当前默认：deepseek/deepseek-v4-flash",
+      "the current default line",
+    );
+    // The detection that follows reports the configured runtime.
+    await waitFor<string | null>(
+      `text('[data-testid="runtime-rows"]')`,
+      (rows) => (rows?.includes("deepseek") ?? false) && (rows?.includes("运行中（PID") ?? false),
+      "the runtime rows",
+    );
+    const providers = await runtime<{
+      defaultProvider: string | null;
+      defaultModel: string | null;
+      providers: { id: string; configured: boolean }[];
+    }>("listProviders");
+    expect(providers).toMatchObject({ defaultProvider: "deepseek", defaultModel: "deepseek-v4-flash" });
+    expect(providers.providers.find((p) => p.id === "deepseek")?.configured).toBe(true);
+    expect(mock.chatRequests()).toEqual([]);
+  }, 180_000);
+
+  it("previews a text file of a project made on a temporary folder", async () => {
+    const folder = join(scratch, "物理讲义");
+    mkdirSync(join(folder, "第一章"), { recursive: true });
+    writeFileSync(join(folder, "第一章", "惯性.md"), "# 牛顿第一定律\n物体保持静止或匀速直线运动。\n");
+    writeFileSync(join(folder, "大纲.txt"), "力学 · 热学 · 光学\n");
+    // The host's folder dialog is a native GTK window that the driver cannot reach, so the project is
+    // made through the runtime method the new-project screen calls once a folder is chosen.
+    const { project } = await runtime<{ project: { id: string } }>("createProject", {
+      dir: folder,
+      name: "物理讲义",
+    });
+
+    await go("#/q/projects");
+    await waitFor<boolean>(
+      `[...document.querySelectorAll("li[aria-label]")].some((li) => li.getAttribute("aria-label") === "物理讲义")`,
+      Boolean,
+      "the project card",
+    );
+
+    await go(`#/q/chat?project=${project.id}&panel=files`);
+    await waitFor<boolean>(
+      `document.querySelector('button[title="第一章"]') !== null`,
+      Boolean,
+      "the file tree",
+    );
+    await inPage(`document.querySelector('button[title="第一章"]').click();`);
+    await waitFor<boolean>(
+      `document.querySelector('button[title="第一章/惯性.md"]') !== null`,
+      Boolean,
+      "the opened sub-folder",
+    );
+    await inPage(`document.querySelector('button[title="第一章/惯性.md"]').click();`);
+    const preview = await waitFor<string | null>(
+      `text('[data-testid="file-preview"]')`,
+      (shown) => shown?.includes("牛顿第一定律") ?? false,
+      "the text preview",
+    );
+    expect(preview).toContain("物体保持静止或匀速直线运动。");
+    const header = await inPage<string>(
+      `return document.querySelector('section[aria-label="文件预览"]').firstElementChild.textContent;`,
+    );
+    expect(header).toMatch(/^第一章\/惯性\.md\d+ B · 文本$/);
+  }, 180_000);
+
+  it("shows the usage of chats run through the runtime against the mock model", async () => {
+    const before = mock.chatRequests().length;
+    await runtime("chat", { chatId: "usage-a", message: "你好" });
+    await runtime("chat", { chatId: "usage-b", message: "再见" });
+    const deadline = Date.now() + 60_000;
+    let summary = await runtime<{ totals: { requests: number; conversations: number } }>("usageSummary");
+    while (summary.totals.conversations < 2 && Date.now() < deadline) {
+      await sleep(250);
+      summary = await runtime("usageSummary");
+    }
+    expect(mock.chatRequests().length).toBeGreaterThan(before);
+
+    await go("#/settings?tab=usage");
+    const figures = await waitFor<string | null>(
+      `text('[data-testid="usage-figures"]')`,
+      (shown) => shown !== null,
+      "the usage figures",
+    );
+    expect(figures).toContain(
+      `累计花费 · ${summary.totals.requests} 次请求 · ${summary.totals.conversations} 个会话`,
+    );
+    expect(figures).toContain("deepseek/deepseek-v4-flash");
+    const total = await inPage<string>(`return text('[data-testid="usage-total"]');`);
+    expect(total).toMatch(/^¥/);
+
+    // Switching the unit redraws the money at once and is kept as the setting.
+    await inPage(`setValue(document.querySelector('select[aria-label="费用单位"]'), "usd");`);
+    await waitFor<string | null>(
+      `text('[data-testid="usage-total"]')`,
+      (shown) => shown?.startsWith("$") ?? false,
+      "dollars",
+    );
+    expect(await inPage(`return localStorage.getItem("varnel.desktop.costDisplay");`)).toBe(
+      '{"unit":"usd","rate":7.2}',
+    );
+  }, 180_000);
+});
