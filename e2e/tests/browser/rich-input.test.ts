@@ -100,7 +100,7 @@ describe("the rich input", () => {
     expect(await stem.getByPlaceholder("输入 LaTeX 公式...").inputValue()).toBe("\\frac{1}{2\n}");
   });
 
-  it("shows which marks the selection carries", async () => {
+  it("shows which marks the selection carries and which cannot apply", async () => {
     const { page, stem, toolbar } = await openStem();
     await stem.click();
     await page.keyboard.type("加粗的字");
@@ -110,6 +110,12 @@ describe("the rich input", () => {
     await bold.click();
     await stem.locator("strong", { hasText: "加粗的字" }).waitFor();
     await expect.poll(() => bold.getAttribute("aria-pressed")).toBe("true");
+    // Inline code takes no other mark: with it, bold cannot apply.
+    await toolbar.getByRole("button", { name: "行内代码" }).click();
+    await stem.locator("code").waitFor();
+    await expect.poll(() => bold.isDisabled()).toBe(true);
+    await toolbar.getByRole("button", { name: "行内代码" }).click();
+    await expect.poll(() => bold.isDisabled()).toBe(false);
     await toolbar.getByRole("button", { name: "无序列表" }).click();
     await stem.locator("ul li").waitFor();
     await expect
