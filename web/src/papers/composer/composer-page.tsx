@@ -6,6 +6,7 @@ import { ShoppingCart } from "lucide-react";
 import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
+import { errorText } from "@/lib/qapi/action";
 import { useCategories } from "@/lib/qapi/hooks";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
@@ -103,6 +104,13 @@ export function ComposerPage() {
             filters={filters}
             onEdit={edit}
             categories={categories.data ?? NO_CATEGORIES}
+            categoriesNote={
+              categories.isPending
+                ? "加载中..."
+                : categories.isError
+                  ? errorText(categories.error, "获取分类数据失败")
+                  : undefined
+            }
             collapsed={collapsed}
             onCollapsedChange={setCollapsed}
           />

@@ -16,11 +16,20 @@ export type FiltersCardProps = {
   filters: ComposerFilters;
   onEdit: (edit: FilterEdit) => void;
   categories: readonly Category[];
+  /** Why the tree is not shown yet: still loading, or the load's error text. */
+  categoriesNote?: string;
   collapsed: ReadonlySet<string>;
   onCollapsedChange: (next: ReadonlySet<string>) => void;
 };
 
-export function FiltersCard({ filters, onEdit, categories, collapsed, onCollapsedChange }: FiltersCardProps) {
+export function FiltersCard({
+  filters,
+  onEdit,
+  categories,
+  categoriesNote,
+  collapsed,
+  onCollapsedChange,
+}: FiltersCardProps) {
   return (
     <section
       aria-labelledby="composer-filters"
@@ -69,6 +78,7 @@ export function FiltersCard({ filters, onEdit, categories, collapsed, onCollapse
       </select>
       <CategoryTree
         categories={categories}
+        note={categoriesNote}
         ticked={filters.categoryIds}
         collapsed={collapsed}
         onTick={(id, ticked) => onEdit({ kind: "category", id, ticked })}
@@ -85,12 +95,14 @@ export function FiltersCard({ filters, onEdit, categories, collapsed, onCollapse
 
 function CategoryTree({
   categories,
+  note,
   ticked,
   collapsed,
   onTick,
   onCollapsedChange,
 }: {
   categories: readonly Category[];
+  note: string | undefined;
   ticked: readonly string[];
   collapsed: ReadonlySet<string>;
   onTick: (id: string, ticked: boolean) => void;
@@ -126,7 +138,9 @@ function CategoryTree({
           )}
         </div>
       </div>
-      {categories.length === 0 ? (
+      {note !== undefined ? (
+        <p className="text-sm text-muted-foreground">{note}</p>
+      ) : categories.length === 0 ? (
         <p className="text-sm text-muted-foreground">暂无分类。</p>
       ) : (
         <ul className="flex max-h-72 flex-col gap-0.5 overflow-y-auto">
