@@ -86,6 +86,18 @@ describe("formula typing shortcuts", () => {
     ["$$ at the start of a paragraph makes a block formula", doc(para()), "$$ ", doc(math(""))],
     ["$$ later in a paragraph stays text", doc(para(text("a"))), "$$ ", doc(para(text("a$$ ")))],
     [
+      "$$ in a list item's first line stays text",
+      doc({ type: "bulletList", content: [{ type: "listItem", content: [para()] }] }),
+      "$$ ",
+      doc({ type: "bulletList", content: [{ type: "listItem", content: [para(text("$$ "))] }] }),
+    ],
+    [
+      "$$ in a quotation makes a block formula there",
+      doc({ type: "blockquote", content: [para()] }),
+      "$$ ",
+      doc({ type: "blockquote", content: [math("")] }),
+    ],
+    [
       "$x$ after a space becomes an inline formula; the space stays",
       doc(para(text("求"))),
       " $x^2$",

@@ -49,6 +49,9 @@ export const MathBlock = Node.create({
           const $from = state.doc.resolve(range.from);
           const paragraph = $from.parent;
           if (paragraph.type.name !== "paragraph") return null;
+          // Only where a formula may stand instead of the paragraph (not as a list item's first line).
+          const index = $from.index(-1);
+          if (!$from.node(-1).canReplaceWith(index, index + 1, this.type)) return null;
           // What followed the cursor in the paragraph becomes the formula's source.
           const rest = paragraph.textBetween(range.to - $from.start(), paragraph.content.size, " ");
           state.tr.replaceWith($from.before(), $from.after(), this.type.create({ latex: rest.trim() }));
