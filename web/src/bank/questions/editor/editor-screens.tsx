@@ -11,7 +11,12 @@ export function NewQuestionScreen() {
   const categories = useCategories();
   if (categories.isPending) return <Loading />;
   if (categories.isError) return <ErrorPanel error={categories.error} fallback="获取分类数据失败" />;
-  return <QuestionEditor categories={categories.data} />;
+  return (
+    <>
+      <h1 className="sr-only">新建题目</h1>
+      <QuestionEditor categories={categories.data} />
+    </>
+  );
 }
 
 export function QuestionEditScreen({ id }: { id: string }) {
@@ -23,5 +28,10 @@ export function QuestionEditScreen({ id }: { id: string }) {
   }
   if (categories.isError) return <ErrorPanel error={categories.error} fallback="获取分类数据失败" />;
   // Keyed by the question, so opening another one starts from its own state.
-  return <QuestionEditor key={id} categories={categories.data} question={question.data} />;
+  return (
+    <>
+      <h1 className="sr-only">编辑题目</h1>
+      <QuestionEditor key={id} categories={categories.data} question={question.data} />
+    </>
+  );
 }

@@ -56,7 +56,9 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
 
   const leave = () => {
     if (onCancel) onCancel();
-    else router.history.back();
+    else if (router.history.canGoBack()) router.history.back();
+    // Opened directly (a new window, a typed address): back would leave the interface.
+    else void navigate({ to: "/q/questions" });
   };
 
   const busy = isBusy(state);
