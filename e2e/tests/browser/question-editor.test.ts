@@ -166,14 +166,15 @@ describe("the question editor", () => {
     expect(await page.getByLabel("题型", { exact: true }).inputValue()).toBe("single_choice");
     const marked = page.getByRole("button", { name: /^取消标记答案/ });
     expect(await marked.allInnerTexts()).toEqual(["B"]);
-    // Marking C on a single-choice question moves the answer; the answer text is edited too.
-    await page.getByRole("button", { name: "标记为正确答案 C" }).click();
+    // Marking C (from the keyboard) on a single-choice question moves the answer; the answer text
+    // is edited too.
+    await page.getByRole("button", { name: "标记为正确答案 C" }).press("Space");
     expect(await marked.allInnerTexts()).toEqual(["C"]);
     await page.getByRole("textbox", { name: "答案", exact: true }).fill("C");
     // Choosing the active mode again keeps every edit.
     await page.getByRole("button", { name: "结构化" }).click();
     expect(await marked.allInnerTexts()).toEqual(["C"]);
-    await page.getByRole("button", { name: "快速版" }).click();
+    await page.getByRole("button", { name: "快速版" }).press("Enter");
     await fastEditor(page).getByText("答案：C").waitFor();
     await fastEditor(page).getByText("C. {1, 2, 3, 4}").waitFor();
 
@@ -343,14 +344,14 @@ describe("the question editor", () => {
         .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
     await fastEditor(page).waitFor();
     expect(await serious()).toEqual([]);
+    // Structured mode with every kind of panel: a composite question whose part is a choice with
+    // an option row.
     await page.getByRole("button", { name: "结构化" }).click();
-    await page.getByLabel("题型", { exact: true }).selectOption("multiple_choice");
-    await page.getByRole("button", { name: "添加选项" }).click();
-    await page.getByRole("button", { name: "标记为正确答案 A" }).waitFor();
-    expect(await serious()).toEqual([]);
     await page.getByLabel("题型", { exact: true }).selectOption("composite");
     await page.getByRole("button", { name: "添加子题" }).click();
-    await page.getByRole("textbox", { name: "子题 1 子题干" }).waitFor();
+    await page.getByLabel("子题 1 题型").selectOption("multiple_choice");
+    await page.getByRole("region", { name: "子题 1" }).getByRole("button", { name: "添加选项" }).click();
+    await page.getByRole("button", { name: "标记为正确答案 A" }).waitFor();
     expect(await serious()).toEqual([]);
-  });
+  }, 180_000);
 });
