@@ -3,7 +3,7 @@ import { Alert } from "@/components/ui/alert";
 
 export function BrowserModeNotice({ lead }: { lead: string }) {
   return (
-    <Alert tone="warning">
+    <Alert tone="warning" data-testid="browser-mode-notice">
       <p>
         {lead}
         <code className="rounded bg-muted px-1">pnpm desktop:dev</code> 启动桌面客户端后再使用。
