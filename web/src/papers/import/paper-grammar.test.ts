@@ -209,6 +209,22 @@ describe("the paper grammar", () => {
         ],
       },
     ],
+    [
+      "a bare number is a question without a stem",
+      ["一、空", "1.", "2、 "],
+      {
+        title: "未命名试卷",
+        sections: [
+          [
+            "一、空",
+            [
+              { type: "short_answer", stem: "" },
+              { type: "short_answer", stem: "" },
+            ],
+          ],
+        ],
+      },
+    ],
     ["a long first line is cut to 100 characters", [long], { title: long.slice(0, 100), sections: [] }],
     ["nothing pasted", [], { title: "未命名试卷", sections: [] }],
   ])("%s", (_name, lines, expected) => {

@@ -41,7 +41,9 @@ export function paperBlocks(input: JSONContent | readonly JSONContent[] | null |
 function parsePaperQuestion(blocks: readonly JSONContent[], numbered: boolean): StructuredQuestion | null {
   const [first, ...rest] = blocks;
   if (first === undefined) return null;
-  return parseFastDocument(numbered ? [stripMarker(first, QUESTION_START), ...rest] : [...blocks]);
+  if (!numbered) return parseFastDocument([...blocks]);
+  // A number with nothing after it is still a question, one without a stem.
+  return parseFastDocument([stripMarker(first, QUESTION_START), ...rest]) ?? parseFastDocument([...blocks]);
 }
 
 export function parsePaper(input: JSONContent | readonly JSONContent[] | null | undefined): PaperPreview {
