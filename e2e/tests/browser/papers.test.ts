@@ -24,6 +24,8 @@ let token: string;
 const questionIds: string[] = [];
 
 type Detail = {
+  title: string;
+  timeLimit: number | null;
   totalScore: number | null;
   sections: {
     id: string;
@@ -125,7 +127,7 @@ const focusedItem = (page: Page) =>
   page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.paperItem ?? null);
 
 describe("the papers", () => {
-  it("creates a paper from the list, lays out sections and adds picked questions, reporting a failed add", async () => {
+  it("creates a paper from the list and lays out its first section", async () => {
     const page = await open("/q/papers");
     await page.getByText("还没有试卷").waitFor();
     await page.getByRole("button", { name: "新建试卷" }).first().click();
@@ -138,6 +140,7 @@ describe("the papers", () => {
     await page.getByText("试卷已创建").waitFor();
     await page.waitForURL(/\/q\/papers\/[^/]+$/);
     const paperId = new URL(page.url()).pathname.split("/").pop() as string;
+    expect(await paperDetail(paperId)).toMatchObject({ title: "期末考试", timeLimit: 120, totalScore: 100 });
 
     await page.getByText("这份试卷还没有题块").waitFor();
     await page.getByRole("button", { name: "进入编辑" }).click();
@@ -151,6 +154,14 @@ describe("the papers", () => {
     await title.fill("  一、简答题 ");
     await title.press("Tab");
     expect((await renamed).postDataJSON()).toMatchObject({ title: "一、简答题" });
+    await page.getByText("已新增题块").waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
+  });
+
+  it("adds picked questions one after another and reports the one whose add failed", async () => {
+    const paperId = await seedPaper("选题卷", [["一、简答题", []]]);
+    const page = await open(`/q/papers/${paperId}`);
+    await page.getByRole("button", { name: "编辑内容" }).click();
 
     // Two from the first page and one from the second, the last deleted behind the screen's back.
     await page.getByRole("button", { name: "添加题目" }).click();
@@ -185,6 +196,7 @@ describe("the papers", () => {
     expect(await picker.getByRole("checkbox", { name: "已在试卷中" }).count()).toBe(2);
     await picker.getByLabel("全选本页（8）").click();
     await picker.getByText("已选 8 道").waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
     await picker.getByRole("button", { name: "取消" }).click();
     await picker.waitFor({ state: "detached" });
 

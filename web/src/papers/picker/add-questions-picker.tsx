@@ -143,7 +143,8 @@ export function AddQuestionsPicker({
               className={cn(
                 "flex cursor-pointer items-start gap-3 rounded-md border border-border p-3 hover:bg-muted/50",
                 checked && !inPaper && "border-primary bg-muted/40",
-                inPaper && "cursor-not-allowed opacity-60",
+                // Dimmed by colour, not opacity, so the badges keep their contrast.
+                inPaper && "cursor-not-allowed bg-muted/60 text-muted-foreground",
               )}
             >
               <Checkbox
