@@ -66,6 +66,12 @@ it("previews a pasted paper, keeps the preview through later edits, imports it a
   expect(await previewButton.isDisabled()).toBe(true);
   expect(await seriousViolations(page)).toEqual([]);
 
+  // Text typed and deleted again by hand still counts as content.
+  await page.locator("#paper-parse-editor").click();
+  await page.keyboard.type("甲");
+  await page.keyboard.press("Backspace");
+  expect(await previewButton.isEnabled()).toBe(true);
+
   await pasteText(page, "#paper-parse-editor", generalPaper);
   await page.locator("#paper-parse-editor").getByText("三、附加题").waitFor();
   await previewButton.click();
