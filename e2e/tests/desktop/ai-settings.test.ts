@@ -218,7 +218,14 @@ describe("AI settings in the desktop window", () => {
       "the project card",
     );
 
-    await go(`#/q/chat?project=${project.id}&panel=files`);
+    // The chat's top bar names the project and opens its file panel.
+    await go(`#/q/chat?project=${project.id}`);
+    await waitFor<boolean>(
+      `[...document.querySelectorAll("header a")].some((a) => a.textContent === "项目：物理讲义")`,
+      Boolean,
+      "the project chip",
+    );
+    await inPage(`document.querySelector('header button[aria-label="项目文件"]').click();`);
     await waitFor<boolean>(
       `document.querySelector('button[title="第一章"]') !== null`,
       Boolean,
@@ -241,6 +248,7 @@ describe("AI settings in the desktop window", () => {
       `return document.querySelector('section[aria-label="文件预览"]').firstElementChild.textContent;`,
     );
     expect(header).toMatch(/^第一章\/惯性\.md\d+ B · 文本$/);
+    expect(await inPage(`return location.hash;`)).toContain("panel=files");
   }, 180_000);
 
   it("shows the usage of chats run through the runtime against the mock model", async () => {

@@ -42,3 +42,4 @@ export const SkillsPanel = lazy(() =>
   import("./skills/skills-panel").then((m) => ({ default: m.SkillsPanel })),
 );
 export const ToolsPanel = lazy(() => import("./skills/tools-panel").then((m) => ({ default: m.ToolsPanel })));
+export { ProjectTopBar } from "./projects/project-top-bar";

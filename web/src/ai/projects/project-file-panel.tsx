@@ -41,7 +41,7 @@ export function ProjectFilePanel({ project, onClose }: { project: Project; onClo
   // Bumped on every reset: listings and previews of an older generation are dropped.
   const generation = useRef(0);
   const previewRequest = useRef(0);
-  const panel = useRef<HTMLElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
 
   const fail = useCallback((error: unknown) => {
     const text = describeAiFailure(error);
@@ -197,11 +197,7 @@ export function ProjectFilePanel({ project, onClose }: { project: Project; onClo
 
   const shown = preview?.preview;
   return (
-    <aside
-      ref={panel}
-      aria-label="项目文件"
-      className="flex h-full min-h-0 flex-col border-l border-border bg-background"
-    >
+    <div ref={panel} className="flex h-full min-h-0 flex-col border-l border-border bg-background">
       <header className="flex items-start gap-2 border-b border-border p-3">
         <div className="flex min-w-0 flex-1 flex-col">
           <h2 className="text-sm font-semibold">项目文件</h2>
@@ -266,7 +262,7 @@ export function ProjectFilePanel({ project, onClose }: { project: Project; onClo
           <PreviewBody state={preview} />
         </div>
       </section>
-    </aside>
+    </div>
   );
 }
 
