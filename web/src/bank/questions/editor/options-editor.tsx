@@ -11,7 +11,8 @@ type OptionsEditorProps = {
   idPrefix: string;
   options: readonly OptionRow[];
   multiple: boolean;
-  onChange: (options: OptionRow[]) => void;
+  /** Takes an update of the latest rows, so changes arriving together all apply. */
+  onChange: (update: (options: readonly OptionRow[]) => OptionRow[]) => void;
   onBusyChange: (id: string, busy: boolean) => void;
 };
 
@@ -27,7 +28,7 @@ export function OptionsEditor({ idPrefix, options, multiple, onChange, onBusyCha
             title={option.isAnswer ? "取消标记答案" : "标记为正确答案"}
             aria-label={`${option.isAnswer ? "取消标记答案" : "标记为正确答案"} ${option.label}`}
             aria-pressed={option.isAnswer}
-            onClick={() => onChange(pressAnswer(options, index, multiple))}
+            onClick={() => onChange((rows) => pressAnswer(rows, index, multiple))}
             className={cn(
               "mt-1 flex size-8 shrink-0 items-center justify-center rounded-full border text-sm font-semibold",
               "focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none",
@@ -42,7 +43,7 @@ export function OptionsEditor({ idPrefix, options, multiple, onChange, onBusyCha
             <LazyRichInput
               id={`${idPrefix}-${index}`}
               value={option.value}
-              onChange={(value: JSONContent) => onChange(setOptionValue(options, index, value))}
+              onChange={(value: JSONContent) => onChange((rows) => setOptionValue(rows, index, value))}
               onBusyChange={onBusyChange}
               aria-label={`选项 ${option.label}`}
               minimal
@@ -54,7 +55,7 @@ export function OptionsEditor({ idPrefix, options, multiple, onChange, onBusyCha
             size="icon"
             title="删除此选项"
             aria-label={`删除此选项 ${option.label}`}
-            onClick={() => onChange(deleteOption(options, index))}
+            onClick={() => onChange((rows) => deleteOption(rows, index))}
           >
             <Trash2 aria-hidden />
           </Button>
@@ -65,7 +66,7 @@ export function OptionsEditor({ idPrefix, options, multiple, onChange, onBusyCha
         variant="outline"
         size="sm"
         className="self-start"
-        onClick={() => onChange(addOption(options))}
+        onClick={() => onChange(addOption)}
       >
         <Plus aria-hidden />
         添加选项

@@ -117,7 +117,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
         <StructuredBody
           type={state.type}
           structured={state.structured}
-          onChange={(structured) => edit((current) => ({ ...current, structured }))}
+          onChange={(update) => edit((current) => ({ ...current, structured: update(current.structured) }))}
           onBusyChange={reportBusy}
         />
       )}

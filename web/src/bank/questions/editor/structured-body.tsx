@@ -12,20 +12,22 @@ import { SubQuestionPanel } from "./sub-question-panel";
 type StructuredBodyProps = {
   type: QuestionType;
   structured: StructuredState;
-  onChange: (structured: StructuredState) => void;
+  /** Takes an update of the latest fields, so changes arriving together all apply. */
+  onChange: (update: (structured: StructuredState) => StructuredState) => void;
   onBusyChange: (id: string, busy: boolean) => void;
 };
 
 export function StructuredBody({ type, structured, onChange, onBusyChange }: StructuredBodyProps) {
   const subs = structured.subQuestions;
-  const setSubs = (subQuestions: SubQuestionState[]) => onChange({ ...structured, subQuestions });
+  const updateSubs = (update: (subs: SubQuestionState[]) => SubQuestionState[]) =>
+    onChange((fields) => ({ ...fields, subQuestions: update(fields.subQuestions) }));
   return (
     <div className="flex flex-col gap-3">
       <Panel icon={FileText} label="题干" tone="blue">
         <LazyRichInput
           id="structured-title"
           value={structured.title}
-          onChange={(title) => onChange({ ...structured, title })}
+          onChange={(title) => onChange((fields) => ({ ...fields, title }))}
           onBusyChange={onBusyChange}
           aria-label="题干"
         />
@@ -36,7 +38,7 @@ export function StructuredBody({ type, structured, onChange, onBusyChange }: Str
             idPrefix="structured-option"
             options={structured.options}
             multiple={type === "multiple_choice"}
-            onChange={(options) => onChange({ ...structured, options })}
+            onChange={(update) => onChange((fields) => ({ ...fields, options: update(fields.options) }))}
             onBusyChange={onBusyChange}
           />
         </Panel>
@@ -45,7 +47,7 @@ export function StructuredBody({ type, structured, onChange, onBusyChange }: Str
         <LazyRichInput
           id="structured-answer"
           value={structured.answer}
-          onChange={(answer) => onChange({ ...structured, answer })}
+          onChange={(answer) => onChange((fields) => ({ ...fields, answer }))}
           onBusyChange={onBusyChange}
           aria-label="答案"
         />
@@ -54,7 +56,7 @@ export function StructuredBody({ type, structured, onChange, onBusyChange }: Str
         <LazyRichInput
           id="structured-analysis"
           value={structured.analysis}
-          onChange={(analysis) => onChange({ ...structured, analysis })}
+          onChange={(analysis) => onChange((fields) => ({ ...fields, analysis }))}
           onBusyChange={onBusyChange}
           aria-label="解析"
         />
@@ -69,7 +71,7 @@ export function StructuredBody({ type, structured, onChange, onBusyChange }: Str
               type="button"
               variant="outline"
               size="sm"
-              onClick={() => setSubs([...subs, newSubQuestion()])}
+              onClick={() => updateSubs((list) => [...list, newSubQuestion()])}
             >
               <Plus aria-hidden />
               添加子题
@@ -86,8 +88,10 @@ export function StructuredBody({ type, structured, onChange, onBusyChange }: Str
                 key={index}
                 index={index}
                 sub={sub}
-                onChange={(next) => setSubs(subs.map((entry, at) => (at === index ? next : entry)))}
-                onDelete={() => setSubs(subs.filter((_, at) => at !== index))}
+                onChange={(update) =>
+                  updateSubs((list) => list.map((entry, at) => (at === index ? update(entry) : entry)))
+                }
+                onDelete={() => updateSubs((list) => list.filter((_, at) => at !== index))}
                 onBusyChange={onBusyChange}
               />
             ))

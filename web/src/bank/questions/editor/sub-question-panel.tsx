@@ -14,7 +14,8 @@ const PART_TYPES = QUESTION_TYPES.filter((type) => type !== "composite");
 type SubQuestionPanelProps = {
   index: number;
   sub: SubQuestionState;
-  onChange: (sub: SubQuestionState) => void;
+  /** Takes an update of the latest state of the part. */
+  onChange: (update: (sub: SubQuestionState) => SubQuestionState) => void;
   onDelete: () => void;
   onBusyChange: (id: string, busy: boolean) => void;
 };
@@ -35,7 +36,10 @@ export function SubQuestionPanel({ index, sub, onChange, onDelete, onBusyChange 
             id={typeId}
             className={selectClass}
             value={sub.type}
-            onChange={(event) => onChange(changeSubQuestionType(sub, event.target.value as QuestionType))}
+            onChange={(event) => {
+              const type = event.target.value as QuestionType;
+              onChange((part) => changeSubQuestionType(part, type));
+            }}
           >
             {PART_TYPES.map((type) => (
               <option key={type} value={type}>
@@ -59,7 +63,7 @@ export function SubQuestionPanel({ index, sub, onChange, onDelete, onBusyChange 
         <LazyRichInput
           id={`${ids}-title`}
           value={sub.title}
-          onChange={(title) => onChange({ ...sub, title })}
+          onChange={(title) => onChange((part) => ({ ...part, title }))}
           onBusyChange={onBusyChange}
           aria-label={`${name} 子题干`}
         />
@@ -70,7 +74,7 @@ export function SubQuestionPanel({ index, sub, onChange, onDelete, onBusyChange 
             idPrefix={`${ids}-option`}
             options={sub.options ?? []}
             multiple={sub.type === "multiple_choice"}
-            onChange={(options) => onChange({ ...sub, options })}
+            onChange={(update) => onChange((part) => ({ ...part, options: update(part.options ?? []) }))}
             onBusyChange={onBusyChange}
           />
         </Panel>
@@ -79,7 +83,7 @@ export function SubQuestionPanel({ index, sub, onChange, onDelete, onBusyChange 
         <LazyRichInput
           id={`${ids}-answer`}
           value={sub.answer}
-          onChange={(answer) => onChange({ ...sub, answer })}
+          onChange={(answer) => onChange((part) => ({ ...part, answer }))}
           onBusyChange={onBusyChange}
           aria-label={`${name} 参考答案`}
         />
@@ -88,7 +92,7 @@ export function SubQuestionPanel({ index, sub, onChange, onDelete, onBusyChange 
         <LazyRichInput
           id={`${ids}-analysis`}
           value={sub.analysis}
-          onChange={(analysis) => onChange({ ...sub, analysis })}
+          onChange={(analysis) => onChange((part) => ({ ...part, analysis }))}
           onBusyChange={onBusyChange}
           aria-label={`${name} 解析说明`}
         />
