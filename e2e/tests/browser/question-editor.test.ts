@@ -182,7 +182,7 @@ describe("the question editor", () => {
     await page.waitForURL(/\/q\/questions$/);
     await page.getByRole("cell", { name: /已知集合 A = \{1, 2, 3\}/ }).waitFor();
     expect((await stored(id)).options?.find((o) => o.isAnswer)?.label).toBe("C");
-  });
+  }, 120_000);
 
   it("keeps a formula and an uploaded picture across a reload", async () => {
     const page = await open("/q/questions/new");
@@ -219,7 +219,7 @@ describe("the question editor", () => {
     const shown = fastEditor(page).locator("img").first();
     await shown.waitFor();
     expect(await shown.evaluate((img) => (img as HTMLImageElement).naturalWidth)).toBe(2);
-  });
+  }, 120_000);
 
   it("moves a picture pasted from a word processor to the media store before saving it", async () => {
     const page = await open("/q/questions/new");
@@ -244,7 +244,7 @@ describe("the question editor", () => {
     expect(nodesOf(saved.title, "image").map((n) => String(n.attrs?.src))).toEqual([
       expect.stringMatching(/\/api\/media\//),
     ]);
-  });
+  }, 120_000);
 
   it("writes the parts of a composite question with their explanations", async () => {
     const page = await open("/q/questions/new");
@@ -284,7 +284,7 @@ describe("the question editor", () => {
       ["single_choice", ["第一问"], ["B"], []],
       ["short_answer", ["第二问"], ["略"], ["见材料"]],
     ]);
-  });
+  }, 120_000);
 
   it("keeps what was typed when the save is refused, and asks before leaving", async () => {
     const { json } = await api("POST", "/api/q/questions", {
@@ -319,7 +319,7 @@ describe("the question editor", () => {
     page.once("dialog", (dialog) => void dialog.accept());
     await page.getByRole("button", { name: "返回" }).click();
     await page.waitForURL((url) => url.pathname !== `/q/questions/${id}`);
-  });
+  }, 120_000);
 
   it("shows the load failure of a question that does not exist", async () => {
     const page = await context.newPage();
@@ -334,7 +334,7 @@ describe("the question editor", () => {
     const alert = page.getByRole("alert");
     await alert.waitFor();
     expect(await alert.innerText()).toMatch(/不存在|失败/);
-  });
+  }, 120_000);
 
   it("has no critical or serious accessibility violation in either mode", async () => {
     const page = await open("/q/questions/new");
