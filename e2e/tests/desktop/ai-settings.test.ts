@@ -1,7 +1,8 @@
 // The AI settings and the project file panel in the real desktop window under Xvfb, with the bundled
 // AI runtime as the host's child and its DeepSeek provider pointed at the scripted mock model: a key
 // saved and the default model set on the AI tab (the key never reaching the page's storage), a text
-// file of a project previewed, and the usage of chats run through the runtime shown on the usage tab.
+// file of a project previewed, archived records restored or deleted, and the usage of chats run
+// through the runtime shown on the usage tab.
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -251,15 +252,66 @@ describe("AI settings in the desktop window", () => {
     expect(await inPage(`return location.hash;`)).toContain("panel=files");
   }, 180_000);
 
+  it("restores an archived project and deletes an archived conversation from the archive tab", async () => {
+    const folder = join(scratch, "旧课题");
+    mkdirSync(folder);
+    const { project } = await runtime<{ project: { id: string } }>("createProject", {
+      dir: folder,
+      name: "旧课题",
+    });
+    await runtime("setProjectArchived", { id: project.id, archived: true });
+    await runtime("chat", { chatId: "archived-chat", message: "这段对话会被归档" });
+    type Listed = { conversations: { id: string; title: string; archived?: boolean }[] };
+    const deadline = Date.now() + 60_000;
+    let listed = await runtime<Listed>("listConversations");
+    while (!listed.conversations.some((c) => c.id === "archived-chat") && Date.now() < deadline) {
+      await sleep(250);
+      listed = await runtime<Listed>("listConversations");
+    }
+    await runtime("setConversationArchived", { id: "archived-chat", archived: true });
+    const title = (await runtime<Listed>("listConversations")).conversations.find(
+      (c) => c.id === "archived-chat",
+    )?.title;
+
+    await go("#/settings?tab=archive");
+    await waitFor<boolean>(`button("恢复") !== null`, Boolean, "the archived rows");
+    await inPage(`document.querySelector('button[aria-label="恢复 旧课题"]').click();`);
+    await waitFor<string | null>(
+      `text('[role="status"]')`,
+      (shown) => shown === "已恢复项目「旧课题」。",
+      "the restored project",
+    );
+    const projects = await runtime<{ projects: { id: string; archived: boolean }[] }>("listProjects");
+    expect(projects.projects.find((p) => p.id === project.id)?.archived).toBe(false);
+    expect(await inPage(`return document.body.textContent.includes("没有已归档项目。");`)).toBe(true);
+
+    await inPage(`document.querySelector(${JSON.stringify(`button[aria-label="删除 ${title}"]`)}).click();`);
+    await waitFor<boolean>(`button("删除对话") !== null`, Boolean, "the delete confirmation");
+    await inPage(`button("删除对话").click();`);
+    await waitFor<boolean>(
+      `document.body.textContent.includes("没有已归档对话。")`,
+      Boolean,
+      "the emptied list",
+    );
+    const after = await runtime<Listed>("listConversations");
+    expect(after.conversations.some((c) => c.id === "archived-chat")).toBe(false);
+  }, 180_000);
+
   it("shows the usage of chats run through the runtime against the mock model", async () => {
+    type Summary = { totals: { requests: number; conversations: number } };
     const before = mock.chatRequests().length;
+    const counted = (await runtime<Summary>("usageSummary")).totals.conversations;
     await runtime("chat", { chatId: "usage-a", message: "你好" });
     await runtime("chat", { chatId: "usage-b", message: "再见" });
+    // Both replies (and the titles asked after them) are counted once two reads agree.
     const deadline = Date.now() + 60_000;
-    let summary = await runtime<{ totals: { requests: number; conversations: number } }>("usageSummary");
-    while (summary.totals.conversations < 2 && Date.now() < deadline) {
-      await sleep(250);
-      summary = await runtime("usageSummary");
+    let summary = await runtime<Summary>("usageSummary");
+    for (;;) {
+      await sleep(1000);
+      const next = await runtime<Summary>("usageSummary");
+      const settled = next.totals.requests === summary.totals.requests;
+      summary = next;
+      if ((settled && summary.totals.conversations >= counted + 2) || Date.now() > deadline) break;
     }
     expect(mock.chatRequests().length).toBeGreaterThan(before);
 
