@@ -252,6 +252,43 @@ describe("AI settings in the desktop window", () => {
     expect(await inPage(`return location.hash;`)).toContain("panel=files");
   }, 180_000);
 
+  it("deletes a project from the list, its conversations becoming unassigned", async () => {
+    const folder = join(scratch, "化学");
+    mkdirSync(folder);
+    const { project } = await runtime<{ project: { id: string } }>("createProject", {
+      dir: folder,
+      name: "化学",
+    });
+    await runtime("chat", { chatId: "chemistry-chat", message: "酸碱中和", projectId: project.id });
+    type Listed = { conversations: { id: string; projectId?: string | null }[] };
+    const inProject = async () =>
+      (await runtime<Listed>("listConversations")).conversations.find((c) => c.id === "chemistry-chat");
+    const deadline = Date.now() + 60_000;
+    while ((await inProject())?.projectId !== project.id && Date.now() < deadline) await sleep(250);
+
+    await go("#/q/projects");
+    await waitFor<boolean>(
+      `document.querySelector('li[aria-label="化学"]')?.textContent.includes("1 个会话") ?? false`,
+      Boolean,
+      "the project card with its conversation",
+    );
+    await inPage(`button("删除", document.querySelector('li[aria-label="化学"]')).click();`);
+    await waitFor<boolean>(`button("删除项目") !== null`, Boolean, "the delete confirmation");
+    await inPage(`button("删除项目").click();`);
+    await waitFor<string | null>(
+      `text('[role="status"]')`,
+      (shown) => shown === "已删除项目「化学」，1 个会话转为未归类。",
+      "the outcome",
+    );
+    expect((await inProject())?.projectId ?? null).toBeNull();
+    await go(`#/q/projects/${project.id}`);
+    await waitFor<boolean>(
+      `document.body.textContent.includes("这个项目不存在，可能已经被删除。")`,
+      Boolean,
+      "the unknown project warning",
+    );
+  }, 180_000);
+
   it("restores an archived project and deletes an archived conversation from the archive tab", async () => {
     const folder = join(scratch, "旧课题");
     mkdirSync(folder);
