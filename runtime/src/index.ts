@@ -1,6 +1,7 @@
 // The AI runtime's entry point: a line-protocol server on standard input and output, or with
 // "--ai-key" the command-line credential tool.
 import "./protocol/stdout-guard";
+import "./compile-cache";
 import { runKeyCommand } from "./cli/ai-key";
 import { methodTable } from "./methods/table";
 import { serveStdio } from "./protocol/server";

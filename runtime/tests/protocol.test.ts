@@ -1,11 +1,12 @@
 // The runtime's side of the line protocol, providers and keys, driven over standard input and
 // output of the bundled runtime.
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { MockModelServer } from "./fixtures/mock-model";
-import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
+import { ENTRY, makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
 const mock = new MockModelServer();
 const marker = join(tmpdir(), `varnel-bang-${process.pid}`);
@@ -210,10 +211,47 @@ describe("providers and keys", () => {
   });
 });
 
+describe("status on a later start", () => {
+  type Status = { configured: boolean; model: string | null; models: string[]; sdkVersion: string };
+  const statusOnStart = async (configDir: string): Promise<Status> => {
+    const fresh = new RuntimeProcess(configDir);
+    try {
+      return await fresh.call<Status>("status");
+    } finally {
+      await fresh.stop();
+    }
+  };
+
+  it("answers as the last run did until another process changes the configuration", async () => {
+    const configDir = makeConfigDir(mock.url);
+    const unconfigured = await statusOnStart(configDir);
+    expect(unconfigured).toMatchObject({ configured: false, model: null, sdkVersion: "0.73.1" });
+    expect(await statusOnStart(configDir)).toEqual(unconfigured);
+
+    const stored = spawnSync(process.execPath, [ENTRY, "--ai-key", "set", "deepseek"], {
+      input: "sk-later-start\n",
+      env: { PATH: process.env.PATH ?? "", VARNEL_PI_CONFIG_DIR: configDir },
+    });
+    expect(stored.status).toBe(0);
+    const keyed = await statusOnStart(configDir);
+    expect(keyed.configured).toBe(true);
+    expect(await statusOnStart(configDir)).toEqual(keyed);
+
+    const other = keyed.models.findLast((model) => model !== keyed.model) ?? "";
+    expect(other).toMatch(/^deepseek\//);
+    const [provider, ...id] = other.split("/");
+    writeFileSync(
+      join(configDir, "settings.json"),
+      JSON.stringify({ defaultProvider: provider, defaultModel: id.join("/") }),
+    );
+    expect((await statusOnStart(configDir)).model).toBe(other);
+    writeFileSync(join(configDir, "varnel", "status-snapshot.json"), "{ not json");
+    expect(await statusOnStart(configDir)).toMatchObject({ configured: true, model: other });
+  }, 60_000);
+});
+
 describe("ai-key command", () => {
   it("stores a piped key for a provider without printing it", async () => {
-    const { spawnSync } = await import("node:child_process");
-    const { ENTRY } = await import("./fixtures/runtime-process");
     const configDir = makeConfigDir();
     const key = "sk-cli-$HOME-!secret";
     const result = spawnSync(process.execPath, [ENTRY, "--ai-key", "set", "deepseek"], {

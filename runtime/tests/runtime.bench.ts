@@ -30,9 +30,9 @@ async function bareNodeMs(): Promise<number> {
   return performance.now() - started;
 }
 
-async function firstAnswerMs(method: string, mockUrl: string): Promise<number> {
+async function firstAnswerMs(method: string, configDir: string): Promise<number> {
   const started = performance.now();
-  const runtime = new RuntimeProcess(makeConfigDir(mockUrl));
+  const runtime = new RuntimeProcess(configDir);
   await runtime.call(method);
   const elapsed = performance.now() - started;
   await runtime.stop();
@@ -44,11 +44,16 @@ async function main(): Promise<void> {
   await mock.start();
   const bare: number[] = [];
   const status: number[] = [];
+  const laterStatus: number[] = [];
   const projects: number[] = [];
+  // A user's configuration that an earlier run has already answered `status` for.
+  const usedConfig = makeConfigDir(mock.url);
+  await firstAnswerMs("status", usedConfig);
   for (let run = 0; run < RUNS; run += 1) {
     bare.push(await bareNodeMs());
-    status.push(await firstAnswerMs("status", mock.url));
-    projects.push(await firstAnswerMs("listProjects", mock.url));
+    status.push(await firstAnswerMs("status", makeConfigDir(mock.url)));
+    laterStatus.push(await firstAnswerMs("status", usedConfig));
+    projects.push(await firstAnswerMs("listProjects", makeConfigDir(mock.url)));
   }
 
   const runtime = new RuntimeProcess(makeConfigDir(mock.url));
@@ -83,7 +88,11 @@ async function main(): Promise<void> {
   const rows: Array<[string, string]> = [
     [`bare node -e, spawn to first line (median of ${RUNS})`, `${median(bare).toFixed(0)} ms`],
     [`runtime, spawn to listProjects answer (no engine load)`, `${median(projects).toFixed(0)} ms`],
-    [`runtime, spawn to status answer (loads Pi)`, `${median(status).toFixed(0)} ms`],
+    [`runtime, spawn to status answer, first start ever (loads Pi)`, `${median(status).toFixed(0)} ms`],
+    [
+      `runtime, spawn to status answer, later start (unchanged configuration)`,
+      `${median(laterStatus).toFixed(0)} ms (${(median(laterStatus) / median(bare)).toFixed(2)}× bare node)`,
+    ],
     ["idle RSS before the engine is loaded", `${idleBeforeEngine.toFixed(1)} MiB`],
     ["idle RSS with the engine loaded", `${idleWithEngine.toFixed(1)} MiB`],
     [`RSS after streaming ${pieces} pieces`, `${afterStream.toFixed(1)} MiB`],

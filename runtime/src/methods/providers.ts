@@ -1,7 +1,9 @@
 // Methods for providers, credentials, models and the runtime status.
 
+import type { RuntimeStatus } from "@varnel/protocol";
+
 import { clearCredential, storeApiKey, storedCredentialType } from "../pi/credentials";
-import { loadEngine } from "../pi/engine";
+import { engineRequested, loadEngine } from "../pi/engine";
 import {
   acceptsApiKey,
   availableModels,
@@ -14,6 +16,7 @@ import {
   toModelInfo,
   writeDefaults,
 } from "../pi/models";
+import { statusFingerprint, storedStatus, storeStatus } from "../pi/status-snapshot";
 import { badRequest, RuntimeError } from "../protocol/errors";
 import { asParams, requireString } from "../protocol/params";
 import { runtimePaths } from "../state/paths";
@@ -25,12 +28,18 @@ async function knownProvider(params: unknown) {
   return { engine, provider };
 }
 
-export async function status() {
+export async function status(): Promise<RuntimeStatus> {
+  // Before anything needed the engine, an unchanged configuration answers from the last run.
+  if (!engineRequested()) {
+    const stored = await storedStatus();
+    if (stored) return stored;
+  }
+  const before = await statusFingerprint();
   const engine = await loadEngine();
   const paths = runtimePaths();
   const available = await availableModels(engine);
   const model = await defaultModel(engine);
-  return {
+  const answer = {
     configured: model !== undefined,
     model: model ? modelLabel(model) : null,
     models: available.map(modelLabel),
@@ -38,6 +47,8 @@ export async function status() {
     sessionDir: paths.sessionDir,
     sdkVersion: engine.version,
   };
+  await storeStatus(before, answer);
+  return answer;
 }
 
 export async function listProviders() {

@@ -17,6 +17,9 @@ export type Engine = {
 
 let loading: Promise<Engine> | undefined;
 
+/** Whether anything has asked for the engine in this process (it may still be loading). */
+export const engineRequested = (): boolean => loading !== undefined;
+
 export function loadEngine(): Promise<Engine> {
   loading ??= (async () => {
     const paths = runtimePaths();
