@@ -54,7 +54,9 @@ function StepRow({ step, index, now, capabilityTitle }: { step: Step; index: num
     <>
       <span className="font-mono text-xs text-muted-foreground">{String(index + 1).padStart(2, "0")}</span>
       <span className="rounded bg-muted px-1.5 text-xs">{STEP_BADGES[step.kind]}</span>
-      <span className="min-w-0 truncate text-sm">{title}</span>
+      <span data-step-title className="min-w-0 truncate text-sm">
+        {title}
+      </span>
       {subtitle && <span className="min-w-0 truncate text-xs text-muted-foreground">{subtitle}</span>}
       <span className="ml-auto flex shrink-0 gap-2 text-xs text-muted-foreground">
         {step.status === "running" && <span>运行中</span>}
@@ -63,7 +65,10 @@ function StepRow({ step, index, now, capabilityTitle }: { step: Step; index: num
     </>
   );
   return (
-    <li className={cn("flex flex-col gap-1", step.status === "error" && "text-red-700 dark:text-red-400")}>
+    <li
+      data-step-kind={step.kind}
+      className={cn("flex flex-col gap-1", step.status === "error" && "text-red-700 dark:text-red-400")}
+    >
       {expandable ? (
         <button
           type="button"
