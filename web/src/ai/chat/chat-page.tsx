@@ -1,7 +1,7 @@
 // The chat view at "/q/chat" (a new conversation) and "/q/chat/$conversationId" (a stored one).
 import { Link, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { X } from "lucide-react";
-import { lazy, Suspense, useCallback, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
@@ -54,6 +54,28 @@ export function ChatPage() {
   const { snapshot, status, capabilities, desktop } = controller;
   const [injected, setInjected] = useState<{ text: string; seq: number } | null>(null);
   const [skill, setSkill] = useState<{ capability: Capability; input: string } | null>(null);
+  // The route's `skill` preselects that capability once the list has it.
+  const [routeSkill, setRouteSkill] = useState<string | null>(null);
+  const wanted = search.skill ?? null;
+  if (wanted !== routeSkill) {
+    const capability = capabilities.find((c) => c.id === wanted);
+    if (wanted === null || capability) {
+      setRouteSkill(wanted);
+      if (capability) setSkill({ capability, input: "" });
+    }
+  }
+  // The route's `proposal` is scrolled into the middle once its card is drawn.
+  const proposalId = search.proposal;
+  const itemCount = snapshot.items.length;
+  // biome-ignore lint/correctness/useExhaustiveDependencies: looked up again as the transcript grows
+  const scrolledTo = useRef<string | null>(null);
+  useEffect(() => {
+    if (!proposalId || scrolledTo.current === proposalId) return;
+    const anchor = document.getElementById(`proposal-${proposalId}`);
+    if (!anchor) return;
+    scrolledTo.current = proposalId;
+    anchor.scrollIntoView({ block: "center" });
+  }, [proposalId, itemCount]);
   const [panel, setPanel] = useState<Panel | null>(search.panel ?? null);
   const routePanel = search.panel ?? null;
   const [seenRoutePanel, setSeenRoutePanel] = useState(routePanel);
@@ -112,7 +134,10 @@ export function ChatPage() {
           replace: true,
         }));
   };
-  const newChat = () => void navigate({ to: "/q/chat", search: projectId ? { project: projectId } : {} });
+  const newChat = () => {
+    controller.startNew();
+    void navigate({ to: "/q/chat", search: projectId ? { project: projectId } : {} });
+  };
 
   const stats = snapshot.stats;
   const statusLine = (

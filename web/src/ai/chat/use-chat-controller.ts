@@ -147,5 +147,10 @@ export function useChatController(route: ChatRoute) {
     chatCancel(chat.snapshot().chatId).catch(() => undefined);
   }, [chat]);
 
-  return { chat, snapshot, status, capabilities, desktop, send, stop };
+  /** A new conversation while already on the new-conversation route: the route does not change. */
+  const startNew = useCallback(() => {
+    if (routeRef.current.conversationId === undefined && !chat.snapshot().busy) chat.reset(makeChatId());
+  }, [chat]);
+
+  return { chat, snapshot, status, capabilities, desktop, send, stop, startNew };
 }
