@@ -1,11 +1,12 @@
 // The AI settings and the project file panel in the real desktop window under Xvfb, with the bundled
 // AI runtime as the host's child and its DeepSeek provider pointed at the scripted mock model: a key
 // saved and the default model set on the AI tab (the key never reaching the page's storage), a text
-// file of a project previewed, archived records restored or deleted, and the usage of chats run
-// through the runtime shown on the usage tab.
+// file of a project previewed, a project deleted, archived records restored or deleted, the usage of
+// chats run through the runtime shown on the usage tab, and axe on each of these screens.
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { sleep } from "@varnel/test-support/processes";
 import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -15,6 +16,12 @@ import { repoRoot } from "../support/paths.js";
 
 const entry = `${repoRoot}resources/sidecar/index.mjs`;
 const KEY = "sk-e2e-never-stored-in-page-4711";
+const require = createRequire(import.meta.url);
+// axe-core as @axe-core/playwright uses it, run inside the WebKit page by the driver.
+const AXE_SOURCE = readFileSync(
+  require.resolve("axe-core/axe.min.js", { paths: [dirname(require.resolve("@axe-core/playwright"))] }),
+  "utf8",
+);
 
 let server: RunningServer;
 let mock: MockModelServer;
@@ -376,4 +383,36 @@ describe("AI settings in the desktop window", () => {
       '{"unit":"usd","rate":7.2}',
     );
   }, 180_000);
+
+  it.each([
+    ["#/settings?tab=ai", "模型配置"],
+    ["#/settings?tab=usage", "按模型"],
+    ["#/settings?tab=archive", "已归档对话"],
+    ["#/q/projects", "未归类"],
+    ["#/q/projects/new", "还没有选择文件夹"],
+  ])(
+    "has no serious accessibility violation on %s",
+    async (hash, shown) => {
+      await go(hash);
+      await waitFor<boolean>(
+        `document.body.textContent.includes(${JSON.stringify(shown)}) && !document.body.textContent.includes("正在读取")`,
+        Boolean,
+        `the screen at ${hash}`,
+      );
+      const found = (await win.executeAsync(
+        `const done = arguments[arguments.length - 1];
+       ${AXE_SOURCE}
+       window.axe.run(document, { resultTypes: ["violations"] }).then(
+         (result) => done({
+           checked: result.passes.length,
+           serious: result.violations
+             .filter((v) => v.impact === "critical" || v.impact === "serious")
+             .map((v) => v.id + ": " + v.nodes.map((n) => n.target.join(" ")).join(", ")) }),
+         (error) => done({ checked: 0, serious: ["axe failed: " + error] }));`,
+      )) as { checked: number; serious: string[] };
+      expect(found.serious).toEqual([]);
+      expect(found.checked).toBeGreaterThan(0);
+    },
+    120_000,
+  );
 });
