@@ -67,8 +67,8 @@ export function ChatPage() {
   // The route's `proposal` is scrolled into the middle once its card is drawn.
   const proposalId = search.proposal;
   const itemCount = snapshot.items.length;
-  // biome-ignore lint/correctness/useExhaustiveDependencies: looked up again as the transcript grows
   const scrolledTo = useRef<string | null>(null);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: looked up again as the transcript grows
   useEffect(() => {
     if (!proposalId || scrolledTo.current === proposalId) return;
     const anchor = document.getElementById(`proposal-${proposalId}`);
