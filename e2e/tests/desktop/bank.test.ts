@@ -35,8 +35,9 @@ async function waitInPage<T>(
   expression: string,
   ready: (value: T) => boolean,
   what: string,
+  patienceMs = 45_000,
 ): Promise<T> {
-  const deadline = Date.now() + 45_000;
+  const deadline = Date.now() + patienceMs;
   let last: unknown = null;
   for (;;) {
     try {
@@ -109,18 +110,23 @@ describe("the bank in the desktop window", () => {
     await waitInPage<string>(win, "location.hash", (hash) => hash.startsWith("#/dashboard"), "the dashboard");
 
     await inPage(win, `location.hash = "#/q/questions";`);
+    // The list has settled once it says the bank is empty; a click before that may be overtaken by
+    // the list's own address update.
     await waitInPage<boolean>(
       win,
-      `document.querySelector('a[href$="/q/questions/new"]') !== null`,
+      `document.querySelector('a[href$="/q/questions/new"]') !== null
+         && document.body.textContent.includes("未找到任何匹配的题目。")`,
       Boolean,
-      "the question list",
+      "the empty question list",
     );
     await win.click('a[href$="/q/questions/new"]');
-    await waitInPage<boolean>(
+    await waitInPage<string>(
       win,
-      `document.querySelector("#fast-editor") !== null && button("保存题目") !== null`,
-      Boolean,
+      `document.querySelector("#fast-editor") !== null && button("保存题目") !== null ? "ready" : location.hash`,
+      (state) => state === "ready",
       "the editor in fast mode",
+      // Its first showing loads the editor's chunks, slow on a busy machine.
+      90_000,
     );
 
     // Pasted as a clipboard would hand it over: one paragraph per line.
@@ -165,5 +171,5 @@ describe("the bank in the desktop window", () => {
       Boolean,
       "the saved question in the list",
     );
-  }, 180_000);
+  }, 240_000);
 });
