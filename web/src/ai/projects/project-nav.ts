@@ -5,6 +5,7 @@ import { Folder, FolderPlus } from "lucide-react";
 import { toast } from "sonner";
 import { describeAiFailure, openProjectFolder, type Project } from "@/lib/ai";
 import type { NavEntry, NavGroup, NavGroupSource } from "@/lib/frame-parts";
+import { conversationsStore } from "../stores/conversations-store";
 import { projectStore } from "../stores/project-store";
 import { useConversations, useProjects } from "../stores/use-stores";
 import { requestProjectEdit } from "./project-edit-request";
@@ -14,6 +15,13 @@ const CHAT_PATH = /^\/q\/chat\/([^/]+)$/;
 
 function failureToast(error: unknown) {
   toast.error(describeAiFailure(error));
+}
+
+/** The conversation menu of the other conversation rows, for the project's own rows. */
+function archiveConversation(id: string) {
+  conversationsStore
+    .setArchived(id, true)
+    .then(() => toast.success("对话已归档，可在设置 → 归档中恢复。"), failureToast);
 }
 
 function useProjectGroup(): NavGroup {
@@ -33,6 +41,7 @@ function useProjectGroup(): NavGroup {
     children: projectConversations(conversations, project.id).map((c) => ({
       title: c.title,
       to: `/q/chat/${c.id}`,
+      actions: [{ label: "归档", onSelect: () => archiveConversation(c.id) }],
     })),
     actions: [
       {
