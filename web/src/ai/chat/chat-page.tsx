@@ -7,11 +7,12 @@ import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
 import type { Capability } from "@/lib/ai";
 import { useCostDisplay } from "../settings/cost-display-store";
-import { formatExactMoney, formatMoney, formatTokens } from "../settings/cost-format";
+import { formatExactMoney, formatMoney } from "../settings/cost-format";
 import { useConversations, useProjects } from "../stores/use-stores";
 import { BrowserModeNotice, CHAT_BROWSER_LEAD } from "./browser-mode-notice";
 import { ChatEmpty } from "./chat-empty";
 import { Composer } from "./composer";
+import { shortTokens } from "./transcript";
 import { TranscriptView } from "./transcript-view";
 import { useChatController } from "./use-chat-controller";
 
@@ -151,7 +152,7 @@ export function ChatPage() {
       )}
       {stats && (
         <span>
-          {formatTokens(stats.tokens.total)} tokens
+          {shortTokens(stats.tokens.total)} tokens
           {stats.contextPercent !== null && ` · 上下文 ${Math.round(stats.contextPercent)}%`}
           {stats.toolCalls > 0 && <span className="hidden md:inline"> · {stats.toolCalls} 次调用</span>}
           {" · "}
