@@ -269,9 +269,8 @@ export class ChatSession {
     Object.assign(this.options, handlers);
   }
 
-  /** Stops the batching timer; the view calls it when it closes. */
+  /** Stops the batching timer; the view calls it when it closes. Subscribers remove themselves. */
   dispose(): void {
     this.cancelFlush();
-    this.listeners.clear();
   }
 }
