@@ -1,0 +1,202 @@
+// @vitest-environment node
+/// <reference types="node" />
+// Applies and undoes against a real varnel-server: the bank ends up as each step says, a failure part-way
+// keeps a working undo for what it wrote, and an undo never overwrites a later edit.
+import type { Question } from "@varnel/protocol";
+import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { createMediaClient } from "@/lib/media";
+import { createdId, createHttpQApi } from "@/lib/qapi";
+import { applyProposal, type BankAccess, CHANGED_SINCE_APPLY, undoApply } from "./apply-executor";
+import type { TypedProposal } from "./proposal-kinds";
+import type { UndoAction } from "./undo-action";
+
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });
+
+// A 1×1 transparent PNG.
+const PIXEL =
+  "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
+
+let server: RunningServer;
+let bank: BankAccess;
+
+beforeAll(async () => {
+  server = await startServer();
+  const token = await signIn(server.url);
+  const config = { baseUrl: server.url, token: () => token };
+  const media = createMediaClient(config);
+  bank = { qApi: createHttpQApi(config), uploadImage: (file) => media.uploadImage(file) };
+});
+
+afterAll(async () => {
+  await server?.stop();
+});
+
+async function applied(proposal: TypedProposal): Promise<UndoAction> {
+  const outcome = await applyProposal(bank, proposal);
+  if (!outcome.ok) throw new Error(outcome.report);
+  if (!outcome.undo) throw new Error("no undo recorded");
+  return outcome.undo;
+}
+
+const newQuestion = (
+  id: string,
+  title: string,
+  categoryId: string,
+  images?: { name: string; dataUrl: string }[],
+) =>
+  ({
+    kind: "question",
+    payload: {
+      id,
+      question: {
+        type: "single_choice",
+        title,
+        options: [
+          { label: "A", text: "对", isAnswer: true },
+          { label: "B", text: "错", isAnswer: false },
+        ],
+      },
+      categoryId,
+      difficulty: "medium",
+      ...(images ? { images } : {}),
+    },
+  }) satisfies TypedProposal;
+
+function questionIdOf(undo: UndoAction): string {
+  if (undo.kind !== "delete-question") throw new Error(`unexpected undo ${undo.kind}`);
+  return undo.questionId;
+}
+
+describe("applyProposal and undoApply", () => {
+  it("creates a category, files two questions under it, and undoes one of them", async () => {
+    const categoryUndo = await applied({
+      kind: "category",
+      payload: { id: "p-cat", action: "create", after: { name: "三角函数", description: "必修" } },
+    });
+    if (categoryUndo.kind !== "delete-category") throw new Error("expected a category undo");
+    const categoryId = categoryUndo.categoryId;
+    expect((await bank.qApi.getCategories()).find((c) => c.id === categoryId)?.name).toBe("三角函数");
+
+    const first = questionIdOf(
+      await applied(newQuestion("p1", "第一题", categoryId, [{ name: "dot.png", dataUrl: PIXEL }])),
+    );
+    const secondUndo = await applied(newQuestion("p2", "第二题", categoryId));
+    const second = questionIdOf(secondUndo);
+
+    const stored = await bank.qApi.getQuestion({ id: first });
+    expect(stored).toMatchObject({ categoryId, difficulty: "medium", answer: { type: "doc" } });
+    const image = stored?.title.content?.at(-1);
+    expect(image?.type).toBe("image");
+    expect(String(image?.attrs?.src)).not.toBe("");
+
+    expect(await undoApply(bank, secondUndo)).toEqual({ ok: true });
+    expect(await bank.qApi.getQuestion({ id: second }).catch(() => undefined)).toBeUndefined();
+    expect(await bank.qApi.getQuestion({ id: first })).toBeDefined();
+  });
+
+  it("refuses to undo a question change after the question was edited behind its back", async () => {
+    const id = createdId(
+      await bank.qApi.createQuestion({
+        type: "short_answer",
+        title: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "原题" }] }] },
+        answer: null,
+        analysis: null,
+      }),
+      "no id",
+    );
+    const undo = await applied({
+      kind: "question-update",
+      payload: {
+        id: "p-upd",
+        questionId: id,
+        title: "原题",
+        before: { categoryId: null, difficulty: null },
+        after: { categoryId: null, difficulty: "hard" },
+      },
+    });
+    // Someone else edits it; repeat until the clock has moved on from the apply's stamp.
+    let now: Question | undefined;
+    for (let i = 0; i < 5 && now?.updatedAt === undefined; i++) {
+      await bank.qApi.updateQuestion({
+        id,
+        type: "short_answer",
+        title: { type: "doc", content: [] },
+        answer: null,
+        analysis: null,
+        difficulty: "easy",
+      });
+      const read = await bank.qApi.getQuestion({ id });
+      if (read && read.updatedAt !== undo.updatedAt) now = read;
+    }
+    expect(await undoApply(bank, undo)).toEqual({ ok: false, message: CHANGED_SINCE_APPLY });
+    expect((await bank.qApi.getQuestion({ id }))?.difficulty).toBe("easy");
+  });
+
+  it("reports what a paper apply wrote before it failed and keeps an undo that removes it", async () => {
+    const kept = createdId(
+      await bank.qApi.createQuestion({
+        type: "short_answer",
+        title: { type: "doc", content: [] },
+        answer: null,
+        analysis: null,
+      }),
+      "no id",
+    );
+    const outcome = await applyProposal(bank, {
+      kind: "paper",
+      payload: {
+        id: "p-paper",
+        paper: { title: "半成品卷" },
+        sectionTitle: "一、选择题",
+        questions: [
+          { id: kept, type: "short_answer", title: "有" },
+          { id: "no-such-question", type: "short_answer", title: "无" },
+        ],
+      },
+    });
+    if (outcome.ok) throw new Error("the apply should fail on the missing question");
+    expect(outcome.written).toEqual(["新建试卷", "新建题块", "加入题目"]);
+    expect(outcome.report).toMatch(/^已写入 3 步：新建试卷、新建题块、加入题目（可撤销）/);
+    const undo = outcome.undo;
+    if (undo?.kind !== "delete-paper") throw new Error("expected a paper undo");
+    expect(
+      (await bank.qApi.getPaper({ id: undo.paperId }))?.sections[0]?.items.map((i) => i.questionId),
+    ).toEqual([kept]);
+
+    expect(await undoApply(bank, undo)).toEqual({ ok: true });
+    expect((await bank.qApi.getPapers()).some((paper) => paper.id === undo.paperId)).toBe(false);
+    expect(await bank.qApi.getQuestion({ id: kept })).toBeDefined();
+  });
+
+  it("deletes questions, and its undo creates them again as new questions", async () => {
+    const ids = await Promise.all(
+      ["甲", "乙"].map(async (text) =>
+        createdId(
+          await bank.qApi.createQuestion({
+            type: "short_answer",
+            title: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] },
+            answer: null,
+            analysis: null,
+            tags: [{ kind: "knowledge", value: "删除测试" }],
+          }),
+          "no id",
+        ),
+      ),
+    );
+    const undo = await applied({
+      kind: "question-delete",
+      payload: {
+        id: "p-del",
+        questions: ids.map((id) => ({ id, title: id, type: "short_answer" as const })),
+      },
+    });
+    for (const id of ids) expect(await bank.qApi.getQuestion({ id }).catch(() => undefined)).toBeUndefined();
+    expect(await undoApply(bank, undo)).toEqual({ ok: true });
+    const page = await bank.qApi.listQuestions({ page: 1, pageSize: 100 });
+    const restored = page.data.filter((q) => q.tags?.some((tag) => tag.value === "删除测试"));
+    const titles = restored.map((q) => q.title.content?.[0]?.content?.[0]?.text).sort();
+    expect(titles).toEqual(["乙", "甲"].sort());
+    expect(restored.some((q) => ids.includes(q.id))).toBe(false);
+  });
+});
