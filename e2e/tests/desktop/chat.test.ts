@@ -225,4 +225,47 @@ describe("the chat view in the desktop window", () => {
     );
     expect(after).toEqual(before);
   }, 300_000);
+
+  it("offers the slash menu and stops a slow reply, which still moves to its own route", async () => {
+    await inPage(`location.hash = "#/q/chat";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
+      Boolean,
+      "a new conversation",
+    );
+    await inPage(`setValue(document.querySelector('textarea[aria-label="消息"]'), "/");`);
+    const entries = await waitFor<string[]>(
+      `[...document.querySelectorAll('[role="listbox"][aria-label="技能与命令"] [role="option"]')].map((o) => o.textContent)`,
+      (list) => list.length > 1,
+      "the slash menu",
+    );
+    expect(entries[0]).toContain("/新对话");
+    expect(entries.some((entry) => entry.includes("/格式化题目"))).toBe(true);
+
+    mock.enqueue({
+      chunks: Array.from({ length: 40 }, (_, i) => ({ text: `第${i + 1}段。` })),
+      delayMs: 400,
+    });
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="消息"]'), "慢慢说");
+       document.querySelector('button[aria-label="发送"]').click();`,
+    );
+    await waitFor<string | null>(
+      `document.querySelector('[data-testid="chat-response"]')?.innerText ?? null`,
+      (reply) => reply?.startsWith("第1段。") ?? false,
+      "the first pieces",
+    );
+    await inPage(`document.querySelector('button[aria-label="停止生成"]').click();`);
+    await waitFor<string>(
+      `location.hash`,
+      (hash) => /^#\/q\/chat\/chat-/.test(hash),
+      "the stopped conversation's own route",
+    );
+    const stopped = await waitFor<string | null>(
+      `document.querySelector('[data-testid="chat-response"]')?.innerText ?? null`,
+      (reply) => reply?.startsWith("第1段。") ?? false,
+      "the stopped reply read back",
+    );
+    expect(stopped).not.toContain("第40段。");
+  }, 300_000);
 });
