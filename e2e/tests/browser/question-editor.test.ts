@@ -1,8 +1,8 @@
 // The question editor in Chromium against a seeded varnel-server: a question pasted in fast mode is
 // saved and listed; the modes switch both ways; a formula and an uploaded picture survive a reload;
-// a picture pasted from a word processor is moved to the media store; a composite question's parts
-// are written; a refused save keeps what was typed; leaving a changed editor asks first; no serious
-// accessibility violation.
+// a picture pasted from a word processor is moved to the media store, one left a data URL holds the
+// save back; a composite question's parts are written; a refused save keeps what was typed; leaving
+// a changed editor asks first; no serious accessibility violation.
 
 import { readFileSync } from "node:fs";
 import { AxeBuilder } from "@axe-core/playwright";
@@ -244,6 +244,26 @@ describe("the question editor", () => {
     expect(nodesOf(saved.title, "image").map((n) => String(n.attrs?.src))).toEqual([
       expect.stringMatching(/\/api\/media\//),
     ]);
+  }, 120_000);
+
+  it("sends nothing while a picture is still only a data URL", async () => {
+    const page = await open("/q/questions/new");
+    await page.getByRole("button", { name: "结构化" }).click();
+    const stem = page.getByRole("textbox", { name: "题干", exact: true });
+    // Bytes the server does not take for a picture, so the picture cannot be moved to the media store.
+    await paste(stem, "坏图", '<p>坏图<img src="data:image/png;base64,AAAAAAAAAAAA"></p>');
+    // A picture that cannot be decoded has no size, so it is only attached, never visible.
+    await stem.locator('img[src^="data:"]').waitFor({ state: "attached" });
+    const writes: string[] = [];
+    page.on("request", (request) => {
+      if (request.method() === "POST" && request.url().endsWith("/api/q/questions"))
+        writes.push(request.url());
+    });
+    await page.getByRole("button", { name: "保存题目" }).click();
+    await page.getByText("部分图片仍在处理中，请稍候再试").waitFor();
+    expect(writes).toEqual([]);
+    expect(new URL(page.url()).pathname).toBe("/q/questions/new");
+    await stem.getByText("坏图").waitFor();
   }, 120_000);
 
   it("writes the parts of a composite question with their explanations", async () => {
