@@ -207,6 +207,35 @@ describe("AI settings in the desktop window", () => {
     expect(mock.chatRequests()).toEqual([]);
   }, 180_000);
 
+  it("restarts the runtime from the AI tab and detects the new process", async () => {
+    const pidShown = `(text('[data-testid="runtime-rows"]') ?? "").match(/运行中（PID (\\d+)）/)?.[1] ?? null`;
+    await go("#/settings?tab=ai");
+    const first = await waitFor<string | null>(pidShown, (pid) => pid !== null, "the running process");
+    await waitFor<boolean>(`button("重启运行时")?.disabled === false`, Boolean, "the restart button");
+    await inPage(`button("重启运行时").click();`);
+    // The host stops the runtime and answers at once; the status read that follows starts a new one.
+    await waitFor<string | null>(
+      `text('[data-testid="runtime-rows"]')`,
+      (rows) => rows?.includes("未启动（首次请求时自动启动）") ?? false,
+      "the stopped runtime",
+    );
+    await waitFor<boolean>(`button("重新检测")?.disabled === false`, Boolean, "the detect button");
+    await inPage(`button("重新检测").click();`);
+    const second = await waitFor<string | null>(
+      pidShown,
+      (pid) => pid !== null && pid !== first,
+      "the new process",
+    );
+    const host = await win.invoke("ai_host_status");
+    expect(host.ok && String((host.value as { pid: number }).pid)).toBe(second);
+    // The restarted runtime still knows the saved default.
+    await waitFor<string | null>(
+      `text('[data-testid="current-default"]')`,
+      (line) => line === "当前默认：deepseek/deepseek-v4-flash",
+      "the default after the restart",
+    );
+  }, 120_000);
+
   it("previews a text file of a project made on a temporary folder", async () => {
     const folder = join(scratch, "物理讲义");
     mkdirSync(join(folder, "第一章"), { recursive: true });
