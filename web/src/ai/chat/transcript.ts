@@ -266,3 +266,45 @@ export function usageText(
   if (typeof usage.costTotal === "number" && usage.costTotal > 0) parts.push(money(usage.costTotal));
   return parts.length > 0 ? parts.join(" · ") : undefined;
 }
+
+/**
+ * Places stored proposal cards into a transcript read back from history: each card goes to its turn
+ * (its stored `turnIndex`, else the turn of the last user message sent before it), before that turn's
+ * final reply; cards with no turn to go to come after everything.
+ */
+export function placeProposalCards(
+  items: readonly TranscriptItem[],
+  cards: readonly ProposalItem[],
+): TranscriptItem[] {
+  const users = items.flatMap((item, index) => (isUser(item) ? [index] : []));
+  const stamps = users.map((index) => (items[index] as ChatItem).timestamp);
+  const stamped = stamps.some((stamp) => stamp !== undefined);
+  const byTurn = new Map<number, ProposalItem[]>();
+  const loose: ProposalItem[] = [];
+  const present = new Set(items.map((item) => item.id));
+  for (const card of cards) {
+    if (present.has(card.id)) continue;
+    present.add(card.id);
+    let turn = card.turnIndex !== undefined && card.turnIndex > 0 ? card.turnIndex : undefined;
+    if (turn === undefined && stamped) {
+      turn = 1;
+      stamps.forEach((stamp, index) => {
+        if (stamp !== undefined && stamp <= card.at) turn = index + 1;
+      });
+    }
+    if (turn === undefined) loose.push(card);
+    else byTurn.set(turn, [...(byTurn.get(turn) ?? []), card]);
+  }
+  const insertionPoint = (turn: number): number => {
+    const start = users[turn - 1];
+    if (start === undefined) return items.length;
+    const end = users[turn] ?? items.length;
+    let last = -1;
+    for (let index = start + 1; index < end; index++) if (isAssistant(items[index])) last = index;
+    return last >= 0 ? last : end;
+  };
+  const out: TranscriptItem[] = [...items];
+  for (const turn of [...byTurn.keys()].sort((a, b) => b - a))
+    out.splice(Math.min(insertionPoint(turn), out.length), 0, ...(byTurn.get(turn) ?? []));
+  return [...out, ...loose];
+}
