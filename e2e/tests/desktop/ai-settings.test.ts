@@ -444,4 +444,25 @@ describe("AI settings in the desktop window", () => {
     },
     120_000,
   );
+  it("clears the saved credential from the AI tab", async () => {
+    await go("#/settings?tab=ai");
+    await waitFor<boolean>(
+      `document.getElementById("ai-provider")?.value === "deepseek" && button("删除已保存的凭据")?.disabled === false`,
+      Boolean,
+      "the configured provider",
+    );
+    await inPage(`button("删除已保存的凭据").click();`);
+    const cleared = await waitFor<string | null>(
+      `text('[data-testid="model-config-message"]')`,
+      (message) => message?.endsWith(" 的凭据。") ?? false,
+      "the cleared message",
+    );
+    expect(cleared).toMatch(/^已删除 .+ 的凭据。$/);
+    await waitFor<boolean>(
+      `document.body.textContent.includes("当前状态：未配置")`,
+      Boolean,
+      "the unconfigured provider",
+    );
+    expect(readFileSync(join(configDir, "auth.json"), "utf8")).not.toContain(KEY);
+  }, 120_000);
 });
