@@ -444,6 +444,7 @@ describe("AI settings in the desktop window", () => {
     },
     120_000,
   );
+
   it("clears the saved credential from the AI tab", async () => {
     await go("#/settings?tab=ai");
     await waitFor<boolean>(
