@@ -20,9 +20,14 @@ import { formatMoney } from "../settings/cost-format";
 import { conversationsStore } from "../stores/conversations-store";
 import { projectStore } from "../stores/project-store";
 import { ChatSession, makeChatId } from "./chat-session";
-import { historyToItems } from "./transcript";
+import { historyToItems, type TranscriptItem } from "./transcript";
 
-export type ChatRoute = { conversationId?: string; project?: string };
+export type ChatRoute = {
+  conversationId?: string;
+  project?: string;
+  /** Adds what the browser keeps for a reopened conversation (proposal cards, skill runs). */
+  restore?: (conversationId: string, items: TranscriptItem[]) => TranscriptItem[];
+};
 
 export function useChatController(route: ChatRoute) {
   const desktop = hasDesktopHost();
@@ -113,11 +118,9 @@ export function useChatController(route: ChatRoute) {
         if (!current || !mounted.current) return;
         loaded.current = conversationId;
         projectStore.setActive(history.projectId ?? null);
-        chat.reset(
-          conversationId,
-          historyToItems(conversationId, history.items ?? []),
-          history.stats ?? null,
-        );
+        const items = historyToItems(conversationId, history.items ?? []);
+        const restore = routeRef.current.restore;
+        chat.reset(conversationId, restore ? restore(conversationId, items) : items, history.stats ?? null);
       })
       .catch((error: unknown) => {
         if (current && mounted.current) chat.setBanner(describeAiFailure(error));
