@@ -413,6 +413,41 @@ describe("AI settings in the desktop window", () => {
     );
   }, 180_000);
 
+  it("lists the skills and switches a tool's automatic calls in the chat's side sheets", async () => {
+    await go("#/q/chat?panel=skills");
+    const skills = await waitFor<string | null>(
+      `document.body.textContent.match(/共 \\d+ 个技能，其中 \\d+ 个允许模型自动调用。/)?.[0] ?? null`,
+      (line) => line !== null,
+      "the skills line",
+    );
+    const capabilities = await runtime<{ capabilities: unknown[] }>("listCapabilities");
+    expect(skills).toMatch(new RegExp(`^共 ${capabilities.capabilities.length} 个技能`));
+
+    type Tool = { name: string; title: string; source: string; enabled: boolean };
+    const tools = async () => (await runtime<{ tools: Tool[] }>("listTools")).tools;
+    const web = (await tools()).find((t) => t.source === "web" && t.enabled);
+    if (!web) throw new Error("the runtime lists no enabled web tool");
+    const statuses = `[...document.querySelectorAll('[role="status"]')].map((e) => e.textContent)`;
+    await go("#/q/chat?panel=tools");
+    const box = `document.querySelector(${JSON.stringify(`input[aria-label="启用 ${web.title}"]`)})`;
+    await waitFor<boolean>(`${box}?.checked === true`, Boolean, "the tool's switch");
+    await inPage(`${box}.click();`);
+    await waitFor<string[]>(
+      statuses,
+      (shown) => shown.includes(`已关闭「${web.title}」的自动调用。`),
+      "the off message",
+    );
+    expect((await tools()).find((t) => t.name === web.name)?.enabled).toBe(false);
+    await waitFor<boolean>(`${box}?.checked === false && !${box}.disabled`, Boolean, "the reloaded list");
+    await inPage(`${box}.click();`);
+    await waitFor<string[]>(
+      statuses,
+      (shown) => shown.includes(`已允许模型自动调用「${web.title}」。新开的对话生效。`),
+      "the on message",
+    );
+    expect((await tools()).find((t) => t.name === web.name)?.enabled).toBe(true);
+  }, 120_000);
+
   it.each([
     ["#/settings?tab=ai", "模型配置"],
     ["#/settings?tab=usage", "按模型"],
