@@ -454,6 +454,8 @@ describe("AI settings in the desktop window", () => {
     ["#/settings?tab=archive", "已归档对话"],
     ["#/q/projects", "未归类"],
     ["#/q/projects/new", "还没有选择文件夹"],
+    ["#/q/chat?panel=skills", "在下方使用"],
+    ["#/q/chat?panel=tools", "允许自动调用"],
   ])(
     "has no serious accessibility violation on %s",
     async (hash, shown) => {
