@@ -2,6 +2,7 @@
 // change, page or filter, to painted rows) and the paper view of a 200-question paper (navigation to
 // painted items). Each duration is taken inside the page: performance.now() before the click, then
 // one requestAnimationFrame once the expected rows are in the document.
+import { existsSync } from "node:fs";
 import {
   ADMIN,
   bankRequest,
@@ -128,6 +129,8 @@ async function repeat(name: string, once: (run: number) => Promise<number>): Pro
 }
 
 beforeAll(async () => {
+  if (!existsSync(`${webDist}/index.html`))
+    throw new Error(`${webDist} holds no built interface: run \`pnpm --filter @varnel/web build\` first`);
   server = await startServer({ webDir: webDist });
   const token = await signIn(server.url);
   for (let p = 1; p <= PAPERS; p++) {

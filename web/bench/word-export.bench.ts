@@ -1,6 +1,6 @@
 // Word export figures: the plain document of a 200-question paper, and the rich one with 300
 // formulas and 20 pictures fetched from a real varnel-server, each built and packed to bytes.
-import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import { type RunningServer, serverBinary, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { Packer } from "docx";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { docxParts } from "@/papers/export/fixtures/docx-reader";
@@ -47,6 +47,10 @@ const size = (bytes: Uint8Array) => `${(bytes.length / 1024).toFixed(0)} KiB`;
 beforeAll(async () => {
   server = await startServer();
   token = await signIn(server.url);
+  const sanitized = serverBinary.includes("/build/debug/");
+  console.log(
+    `pictures served by ${serverBinary}${sanitized ? " (the sanitizer build, slower than a release build)" : ""}`,
+  );
 });
 
 afterAll(async () => {
