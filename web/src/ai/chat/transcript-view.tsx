@@ -1,12 +1,10 @@
 // The scrolling transcript: turns, following the end while the user has not scrolled away, and the
 // floating button back to the latest content.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { followsAfterScroll } from "./follow-end";
 import type { Transcript } from "./transcript";
 import { TurnView } from "./turn-view";
 import { buildTurns } from "./turns";
-
-const RESUME_WITHIN_PX = 80;
-const STOP_AFTER_UP_PX = 2;
 
 export function TranscriptView({
   items,
@@ -72,13 +70,11 @@ export function TranscriptView({
     if (!element) return;
     const top = element.scrollTop;
     const fromBottom = element.scrollHeight - element.clientHeight - top;
-    if (top < lastTop.current - STOP_AFTER_UP_PX && fromBottom > RESUME_WITHIN_PX) {
-      following.current = false;
-      setNotFollowing(true);
-    } else if (fromBottom <= RESUME_WITHIN_PX && !following.current) {
-      following.current = true;
-      setNotFollowing(false);
-      setFresh(false);
+    const next = followsAfterScroll(following.current, { top, previousTop: lastTop.current, fromBottom });
+    if (next !== following.current) {
+      following.current = next;
+      setNotFollowing(!next);
+      if (next) setFresh(false);
     }
     lastTop.current = top;
   };
