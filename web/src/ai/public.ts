@@ -43,3 +43,13 @@ export const SkillsPanel = lazy(() =>
 );
 export const ToolsPanel = lazy(() => import("./skills/tools-panel").then((m) => ({ default: m.ToolsPanel })));
 export { ProjectTopBar } from "./projects/project-top-bar";
+
+// The proposals inbox screen, the navigation group "提议", and the cards and bar the chat view places.
+export const InboxScreen = lazyRouteComponent(() => import("./inbox/inbox-page"), "InboxPage");
+export { proposalNavSource } from "./inbox/inbox-nav";
+export const ProposalCard = lazy(() =>
+  import("./proposals/proposal-card").then((m) => ({ default: m.ProposalCard })),
+);
+export const PendingProposalsBar = lazy(() =>
+  import("./proposals/pending-bar").then((m) => ({ default: m.PendingProposalsBar })),
+);

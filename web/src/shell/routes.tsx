@@ -14,7 +14,7 @@ import {
 } from "@tanstack/react-router";
 import { useState } from "react";
 import { Toaster } from "sonner";
-import { ChatScreen, NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
+import { ChatScreen, InboxScreen, NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
 import { CategoriesScreen, NewQuestionScreen, QuestionEditScreen, QuestionListScreen } from "@/bank/public";
 import { DashboardScreen } from "@/dashboard/public";
 import type { QApi } from "@/lib/qapi/types";
@@ -93,11 +93,6 @@ const authenticatedRoute = createRoute({
   },
   component: Frame,
 });
-
-/** A screen of the table that a later part of the interface draws; until then, not found. */
-function pending<const TPath extends string>(path: TPath) {
-  return createRoute({ getParentRoute: () => authenticatedRoute, path, component: NotFoundPage });
-}
 
 const dashboardRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
@@ -202,6 +197,13 @@ const categoriesRoute = createRoute({
   component: CategoriesScreen,
 });
 
+const inboxRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/proposals",
+  loader: () => InboxScreen.preload?.(),
+  component: InboxScreen,
+});
+
 const projectsRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/projects",
@@ -283,7 +285,7 @@ const routeTree = rootRoute.addChildren([
     paperImportRoute,
     composerRoute,
     categoriesRoute,
-    pending("/q/proposals"),
+    inboxRoute,
     projectsRoute,
     newProjectRoute,
     projectRoute,

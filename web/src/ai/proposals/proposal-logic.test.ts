@@ -18,6 +18,7 @@ import { draftToQuestion } from "./draft-question";
 import { decodeDataUrl } from "./images";
 import { blockedByOrderRule } from "./order-rule";
 import { checkPayload } from "./payload-checks";
+import { pendingRows } from "./pending-rows";
 
 const p = (text: string) => ({ type: "paragraph", content: [{ type: "text", text }] });
 const doc = (...lines: string[]) => ({ type: "doc", content: lines.map(p) });
@@ -442,5 +443,29 @@ describe("blockedByOrderRule", () => {
     ],
   ])("%s", (_name, transcript, kinds, blocked) => {
     expect(blockedByOrderRule(transcript, kinds)).toBe(blocked);
+  });
+});
+
+describe("pendingRows", () => {
+  const item = (
+    id: string,
+    kind: string,
+    state: string,
+    turnIndex: number,
+    proposal: object,
+  ): TranscriptItem => ({ kind, id, state, turnIndex, at: 0, proposal }) as TranscriptItem;
+  it("groups open proposals by turn and kind, titling single rows by the item", () => {
+    const rows = pendingRows([
+      item("c", "category-proposal", "pending", 1, { action: "create", after: { name: "函数" } }),
+      item("q1", "question-proposal", "pending", 1, { question: { title: "一" } }),
+      item("q2", "question-proposal", "failed", 1, { question: { title: "二" } }),
+      item("q3", "question-proposal", "applied", 1, { question: { title: "三" } }),
+      item("d", "question-delete-proposal", "pending", 2, { questions: [{}, {}] }),
+    ]);
+    expect(rows.map((r) => [r.kind, r.ids, r.failed, r.title])).toEqual([
+      ["category", ["c"], 0, "新建「函数」"],
+      ["question", ["q1", "q2"], 1, "题目 共 2 条"],
+      ["question-delete", ["d"], 0, "删除 2 道题"],
+    ]);
   });
 });

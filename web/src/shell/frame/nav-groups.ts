@@ -1,7 +1,7 @@
 // The navigation groups of the sidebar, in the order shown: 题库, then the groups the features
 // export from their public modules (提议, 项目, 对话) as their screens arrive.
 import { BookOpen, FileText, FolderTree, Layers } from "lucide-react";
-import { conversationNavSource, projectNavSource } from "@/ai/public";
+import { conversationNavSource, projectNavSource, proposalNavSource } from "@/ai/public";
 import type { NavGroup, NavGroupSource } from "@/lib/frame-parts";
 
 export const bankGroup: NavGroup = {
@@ -18,6 +18,7 @@ export const bankGroup: NavGroup = {
 
 export const NAV_GROUP_SOURCES: readonly NavGroupSource[] = [
   { id: "bank", useGroup: () => bankGroup },
+  proposalNavSource,
   projectNavSource,
   conversationNavSource,
 ];

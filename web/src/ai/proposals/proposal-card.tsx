@@ -1,0 +1,104 @@
+// The proposal card as the chat transcript places it: applies, undoes and dismisses through the bank,
+// stores every state change and hands the changed item back to the chat.
+import { useState } from "react";
+import { toast } from "sonner";
+import type { ProposalItem } from "@/ai/chat/transcript";
+import { Alert } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { useCategories } from "@/lib/qapi/hooks";
+import { successText } from "./apply-texts";
+import { checkPayload } from "./payload-checks";
+import { ProposalCardView } from "./proposal-card-view";
+import { storedKindOf } from "./proposal-kinds";
+import { recordFromItem } from "./proposal-record";
+import { browserStorage, storeProposal } from "./proposal-store";
+import { isUndoAction } from "./undo-action";
+import { useProposalRunner } from "./use-proposal-runner";
+
+export type ProposalCardProps = {
+  item: ProposalItem;
+  chatId: string;
+  conversationTitle?: string;
+  /** The item after a state change; the chat replaces its transcript entry with it. */
+  onChange?: (item: ProposalItem) => void;
+};
+
+export function useCategoryNames(): ReadonlyMap<string, string> {
+  const categories = useCategories();
+  return new Map((categories.data ?? []).map((category) => [category.id, category.name]));
+}
+
+export function ProposalCard({ item: given, chatId, conversationTitle, onChange }: ProposalCardProps) {
+  const runner = useProposalRunner();
+  const names = useCategoryNames();
+  // A change shows at once; a new item from the chat replaces it.
+  const [local, setLocal] = useState<{ from: ProposalItem; item: ProposalItem } | null>(null);
+  const [busy, setBusy] = useState(false);
+  const kind = storedKindOf(given.kind);
+  const check = kind ? checkPayload(kind, given.proposal) : null;
+  const current = local?.from === given ? local.item : given;
+
+  if (!check?.ok) return <Alert tone="warning">{check?.message ?? "无法识别的提议。"}</Alert>;
+  const proposal = check.proposal;
+
+  const change = (next: ProposalItem) => {
+    setLocal({ from: given, item: next });
+    const record = recordFromItem(next, conversationTitle);
+    if (record) storeProposal(browserStorage(), chatId, record);
+    onChange?.(next);
+  };
+
+  const apply = async () => {
+    setBusy(true);
+    const outcome = await runner.apply(proposal);
+    if (outcome.ok) {
+      const next: ProposalItem = { ...current, state: "applied" };
+      delete next.error;
+      if (outcome.undo) next.undo = outcome.undo;
+      change(next);
+      toast.success(successText(proposal));
+    } else {
+      const next: ProposalItem = { ...current, state: "failed", error: outcome.report };
+      if (outcome.undo) next.undo = outcome.undo;
+      change(next);
+      console.error("[proposal apply]", proposal.kind, current.id, outcome.report);
+      toast.error(`应用提议失败：${outcome.message}`);
+    }
+    setBusy(false);
+  };
+
+  const undo = async () => {
+    if (!isUndoAction(current.undo)) return;
+    setBusy(true);
+    const outcome = await runner.undo(proposal, current.undo);
+    if (outcome.ok) {
+      const next: ProposalItem = { ...current, state: "pending" };
+      delete next.error;
+      delete next.undo;
+      change(next);
+      toast.success("已撤销这次写入，提议回到待确认状态。");
+    } else {
+      toast.error(`撤销失败：${outcome.message}`);
+    }
+    setBusy(false);
+  };
+
+  return (
+    <div className="space-y-1">
+      <ProposalCardView
+        proposal={proposal}
+        state={current.state}
+        error={current.error}
+        busy={busy}
+        categories={names}
+        onApply={apply}
+        onDismiss={() => change({ ...current, state: "dismissed" })}
+      />
+      {isUndoAction(current.undo) && current.state !== "pending" && current.state !== "dismissed" ? (
+        <Button variant="link" size="sm" disabled={busy} onClick={undo}>
+          撤销这次写入
+        </Button>
+      ) : null}
+    </div>
+  );
+}
