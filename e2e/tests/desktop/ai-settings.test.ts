@@ -450,7 +450,7 @@ describe("AI settings in the desktop window", () => {
 
   it.each([
     ["#/settings?tab=ai", "模型配置"],
-    ["#/settings?tab=usage", "按模型"],
+    ["#/settings?tab=usage", "花费最高的会话"],
     ["#/settings?tab=archive", "已归档对话"],
     ["#/q/projects", "未归类"],
     ["#/q/projects/new", "还没有选择文件夹"],
