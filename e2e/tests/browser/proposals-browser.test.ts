@@ -150,4 +150,29 @@ describe("the proposals inbox in browser mode", () => {
     );
     expect(record.state).toBe("dismissed");
   });
+
+  it("applies a batch of new questions together with 全部应用", async () => {
+    const question = (id: string, title: string) => ({
+      id,
+      kind: "question",
+      payload: { id, batchId: "batch-1", question: { type: "short_answer", title, answer: "答" } },
+      state: "pending",
+      at: 1_700_000_002_000,
+    });
+    const page = await open({
+      version: 1,
+      byConversation: { "chat-2": [question("b1", "批次题甲"), question("b2", "批次题乙")] },
+    });
+    await page.getByText("共 2 道").waitFor();
+    await page.getByText("2 条待确认").waitFor();
+    await page.getByRole("button", { name: "全部应用" }).click();
+    await page.getByText("没有符合条件的提议。").waitFor();
+    const listed = await bankRequest(server.url, token, "POST", "/api/q/questions/list", {
+      page: 1,
+      pageSize: 100,
+    });
+    const titles = JSON.stringify(listed.json);
+    expect(titles).toContain("批次题甲");
+    expect(titles).toContain("批次题乙");
+  });
 });

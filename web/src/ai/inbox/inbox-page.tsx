@@ -4,11 +4,10 @@ import { Link } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { toast } from "sonner";
 import { BrowserModeNotice } from "@/ai/chat/browser-mode-notice";
-import { successText } from "@/ai/proposals/apply-texts";
 import { checkPayload } from "@/ai/proposals/payload-checks";
 import { useCategoryNames } from "@/ai/proposals/proposal-card";
 import { ProposalCardView } from "@/ai/proposals/proposal-card-view";
-import { KIND_LABELS } from "@/ai/proposals/proposal-kinds";
+import { isOpen, KIND_LABELS } from "@/ai/proposals/proposal-kinds";
 import { browserStorage, readStore, type StoredProposal, storeProposal } from "@/ai/proposals/proposal-store";
 import { isUndoAction } from "@/ai/proposals/undo-action";
 import { useProposalRunner } from "@/ai/proposals/use-proposal-runner";
@@ -16,10 +15,13 @@ import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
 import { describeAiFailure, hasDesktopHost, reviewProposals } from "@/lib/ai";
 import { useConversations } from "../stores/use-stores";
+import { BatchCard } from "./batch-card";
+import { applyStored, dismissStored, undoStored } from "./inbox-actions";
 import {
   allGroups,
   DEFAULT_FILTERS,
   type InboxFilters,
+  inboxEntries,
   KIND_CHOICES,
   type KindFilter,
   openCount,
@@ -38,19 +40,17 @@ function InboxItem({
   record,
   names,
   onStored,
+  flat = false,
 }: {
   conversationId: string;
   record: StoredProposal;
   names: ReadonlyMap<string, string>;
   onStored: () => void;
+  flat?: boolean;
 }) {
   const runner = useProposalRunner();
   const [busy, setBusy] = useState(false);
   const check = checkPayload(record.kind, record.payload);
-  const store = (next: StoredProposal) => {
-    storeProposal(browserStorage(), conversationId, next);
-    onStored();
-  };
   const review = record.aiReview;
   const line = (
     <p className="flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
@@ -75,34 +75,14 @@ function InboxItem({
     );
   }
   const proposal = check.proposal;
-  const apply = async () => {
+  const run = async (action: () => Promise<void>) => {
     setBusy(true);
-    const outcome = await runner.apply(proposal);
-    const next: StoredProposal = { ...record, state: outcome.ok ? "applied" : "failed" };
-    delete next.error;
-    delete next.undo;
-    if (outcome.undo) next.undo = outcome.undo;
-    if (!outcome.ok) next.error = outcome.report;
+    await action();
     setBusy(false);
-    store(next);
-    if (outcome.ok) toast.success(`已应用提议`, { description: successText(proposal) });
-    else toast.error(`应用提议失败：${outcome.message}`);
+    onStored();
   };
-  const undo = async () => {
-    if (!isUndoAction(record.undo)) return;
-    setBusy(true);
-    const outcome = await runner.undo(proposal, record.undo);
-    setBusy(false);
-    if (!outcome.ok) {
-      toast.error(`撤销失败：${outcome.message}`);
-      return;
-    }
-    const next: StoredProposal = { ...record, state: "pending" };
-    delete next.error;
-    delete next.undo;
-    store(next);
-    toast.success("已撤销这次写入");
-  };
+  const apply = () => run(() => applyStored(runner, conversationId, record));
+  const undo = () => run(() => undoStored(runner, conversationId, record));
   return (
     <li className="space-y-1" id={`proposal-${record.id}`}>
       {line}
@@ -114,7 +94,11 @@ function InboxItem({
         busy={busy}
         categories={names}
         onApply={apply}
-        onDismiss={() => store({ ...record, state: "dismissed" })}
+        flat={flat}
+        onDismiss={() => {
+          dismissStored(conversationId, record);
+          onStored();
+        }}
       />
       {isUndoAction(record.undo) && (record.state === "applied" || record.state === "failed") ? (
         <Button variant="link" size="sm" disabled={busy} onClick={undo}>
@@ -139,7 +123,15 @@ export function InboxPage() {
   const [filters, setFilters] = useState<InboxFilters>(DEFAULT_FILTERS);
   const [reviewing, setReviewing] = useState(false);
   const [model, setModel] = useState<string | null>(null);
+  const [batchRunning, setBatchRunning] = useState(false);
+  const runner = useProposalRunner();
   const reload = () => setStore(readStore(browserStorage()));
+  const applyAll = async (conversationId: string, records: StoredProposal[]) => {
+    setBatchRunning(true);
+    for (const record of records) await applyStored(runner, conversationId, record);
+    setBatchRunning(false);
+    reload();
+  };
 
   const titles = useMemo(
     () => new Map(conversations.map((conversation) => [conversation.id, conversation.title ?? ""])),
@@ -255,15 +247,34 @@ export function InboxPage() {
             <span className="text-xs text-muted-foreground">{group.conversationId}</span>
           </h2>
           <ul className="space-y-3">
-            {group.items.map((record) => (
-              <InboxItem
-                key={record.id}
-                conversationId={group.conversationId}
-                record={record}
-                names={names}
-                onStored={reload}
-              />
-            ))}
+            {inboxEntries(group.items).map((entry) => {
+              const item = (record: StoredProposal, flat: boolean) => (
+                <InboxItem
+                  key={record.id}
+                  conversationId={group.conversationId}
+                  record={record}
+                  names={names}
+                  onStored={reload}
+                  flat={flat}
+                />
+              );
+              if (entry.kind === "single") return item(entry.record, false);
+              const open = entry.records.filter((record) => isOpen(record.state));
+              return (
+                <BatchCard
+                  key={`batch-${entry.batchId}`}
+                  records={entry.records}
+                  running={batchRunning}
+                  onApplyAll={() => applyAll(group.conversationId, open)}
+                  onDismissAll={() => {
+                    for (const record of open) dismissStored(group.conversationId, record);
+                    reload();
+                  }}
+                >
+                  {entry.records.map((record) => item(record, true))}
+                </BatchCard>
+              );
+            })}
           </ul>
         </section>
       ))}

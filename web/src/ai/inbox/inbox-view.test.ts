@@ -5,6 +5,7 @@ import {
   allGroups,
   DEFAULT_FILTERS,
   type InboxFilters,
+  inboxEntries,
   openCount,
   reviewedRecords,
   reviewItems,
@@ -128,5 +129,24 @@ describe("AI review", () => {
       },
     ]);
     expect(out[0]?.record.state).toBe("pending");
+  });
+});
+
+describe("inboxEntries", () => {
+  const q = (id: string, batchId?: string) => rec(id, "question", "pending", 0, batchId ? { batchId } : {});
+  it("gathers new questions of one batch at the first of them and leaves a lone batch member single", () => {
+    const entries = inboxEntries([
+      q("a", "b1"),
+      q("x"),
+      q("b", "b1"),
+      q("c", "b2"),
+      rec("u", "question-update", "pending", 0, { batchId: "b1" }),
+    ]);
+    expect(entries.map((e) => (e.kind === "batch" ? e.records.map((r) => r.id) : e.record.id))).toEqual([
+      ["a", "b"],
+      "x",
+      "c",
+      "u",
+    ]);
   });
 });

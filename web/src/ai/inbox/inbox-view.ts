@@ -153,3 +153,38 @@ export function reviewedRecords(
   }
   return out;
 }
+
+export type InboxEntry =
+  { kind: "single"; record: StoredProposal } | { kind: "batch"; batchId: string; records: StoredProposal[] };
+
+function batchOf(record: StoredProposal): string | null {
+  return record.kind === "question" && typeof record.payload.batchId === "string"
+    ? record.payload.batchId
+    : null;
+}
+
+/** New questions sharing a batch id with another shown item form one batch entry, at the first of them. */
+export function inboxEntries(items: StoredProposal[]): InboxEntry[] {
+  const counts = new Map<string, number>();
+  for (const item of items) {
+    const batch = batchOf(item);
+    if (batch !== null) counts.set(batch, (counts.get(batch) ?? 0) + 1);
+  }
+  const entries: InboxEntry[] = [];
+  const placed = new Map<string, StoredProposal[]>();
+  for (const record of items) {
+    const batch = batchOf(record);
+    if (batch === null || (counts.get(batch) ?? 0) < 2) {
+      entries.push({ kind: "single", record });
+      continue;
+    }
+    const existing = placed.get(batch);
+    if (existing) existing.push(record);
+    else {
+      const records = [record];
+      placed.set(batch, records);
+      entries.push({ kind: "batch", batchId: batch, records });
+    }
+  }
+  return entries;
+}
