@@ -21,6 +21,8 @@ const PAPERS = 3;
 const PER_PAPER = 200;
 const RUNS = 8;
 const WARMUP = 2;
+/** How long set-up steps may take on a loaded machine. */
+const WAIT_MS = 90_000;
 
 let server: RunningServer;
 let browser: Browser;
@@ -160,7 +162,7 @@ beforeAll(async () => {
   await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
   await page.getByLabel("密码").fill(ADMIN.password);
   await page.getByRole("button", { name: "登录" }).click();
-  await page.getByText(`共 ${PAPERS * PER_PAPER} 条数据`, { exact: true }).waitFor();
+  await page.getByText(`共 ${PAPERS * PER_PAPER} 条数据`, { exact: true }).waitFor({ timeout: WAIT_MS });
 });
 
 afterAll(async () => {
@@ -191,8 +193,10 @@ describe("the question list at 200 rows a page", () => {
     // The filter bar starts a filter change at the default page size, so the filtered address at 200
     // rows is reached the way a user returns to it: the browser's back and forward buttons, between
     // the whole list and a history entry that adds the type filter.
-    await page.goto(`${server.url}/q/questions?pageSize=200`);
-    await page.getByText(all, { exact: true }).waitFor();
+    if (!page.url().endsWith("/q/questions?pageSize=200"))
+      await page.getByRole("button", { name: "转到第 1 页" }).first().click();
+    await page.waitForURL((url) => url.search === "?pageSize=200", { timeout: WAIT_MS });
+    await page.getByText(all, { exact: true }).waitFor({ timeout: WAIT_MS });
     await page.evaluate(() => {
       const state = (history.state ?? {}) as Record<string, unknown>;
       const index = typeof state.__TSR_index === "number" ? state.__TSR_index : 0;
@@ -204,7 +208,7 @@ describe("the question list at 200 rows a page", () => {
       );
       history.back();
     });
-    await page.waitForURL((url) => !url.search.includes("type="));
+    await page.waitForURL((url) => !url.search.includes("type="), { timeout: WAIT_MS });
     await repeat(
       "question list, type filter set or cleared by back/forward (200 rows) to painted rows",
       (run) =>
@@ -218,29 +222,31 @@ describe("the question list at 200 rows a page", () => {
 });
 
 describe("the paper view of a 200-question paper", () => {
-  it("from the paper list to painted items, and a fresh load", async () => {
+  it("from the paper list to painted items", async () => {
     const id = paperIds[0] ?? "";
+    const link = `a[href$="/q/papers/${id}"]`;
     await page.goto(`${server.url}/q/papers`);
     await repeat("paper view, from the paper list to 200 painted items", async () => {
-      await page.locator(`a[href$="/q/papers/${id}"]`).first().waitFor();
-      const elapsed = await actionToPaint(
-        page,
-        { click: `a[href$="/q/papers/${id}"]` },
-        { items: PER_PAPER },
-      );
+      await page.locator(link).first().waitFor({ timeout: WAIT_MS });
+      const elapsed = await actionToPaint(page, { click: link }, { items: PER_PAPER });
       await page.goBack();
       return elapsed;
     });
+  });
+
+  it("a page load to painted items", async () => {
+    const id = paperIds[0] ?? "";
     await repeat(
       "paper view, page load of /q/papers/$id to 200 painted items (from navigation start)",
       async () => {
-        await page.goto(`${server.url}/q/papers/${id}`, { waitUntil: "commit" });
+        await page.goto(`${server.url}/q/papers/${id}`, { waitUntil: "commit", timeout: WAIT_MS });
         return page.evaluate(
           (items) =>
-            new Promise<number>((resolve) => {
+            new Promise<number>((resolve, reject) => {
               const check = () => {
                 if (document.querySelectorAll("[data-paper-item]").length === items)
                   requestAnimationFrame(() => resolve(performance.now()));
+                else if (performance.now() > 90_000) reject(new Error(`no ${items} paper items within 90 s`));
                 else setTimeout(check, 5);
               };
               check();

@@ -8,7 +8,7 @@ export default defineConfig({
     include: ["bench/**/*.bench.ts"],
     fileParallelism: false,
     disableConsoleIntercept: true,
-    testTimeout: 180_000,
+    testTimeout: 400_000,
     hookTimeout: 180_000,
   },
 });
