@@ -7,6 +7,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { useCategories } from "@/lib/qapi/hooks";
 import { successText } from "./apply-texts";
+import { ORDER_RULE_BANNER } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { ProposalCardView } from "./proposal-card-view";
 import { storedKindOf } from "./proposal-kinds";
@@ -21,6 +22,10 @@ export type ProposalCardProps = {
   conversationTitle?: string;
   /** The item after a state change; the chat replaces its transcript entry with it. */
   onChange?: (item: ProposalItem) => void;
+  /** The chat's information banner; without one the outcome shows as a toast. */
+  onBanner?: (text: string, tone: "success" | "error") => void;
+  /** The category order rule holds this card back (see order-rule.ts). */
+  blocked?: boolean;
 };
 
 export function useCategoryNames(): ReadonlyMap<string, string> {
@@ -28,7 +33,14 @@ export function useCategoryNames(): ReadonlyMap<string, string> {
   return new Map((categories.data ?? []).map((category) => [category.id, category.name]));
 }
 
-export function ProposalCard({ item: given, chatId, conversationTitle, onChange }: ProposalCardProps) {
+export function ProposalCard({
+  item: given,
+  chatId,
+  conversationTitle,
+  onChange,
+  onBanner,
+  blocked = false,
+}: ProposalCardProps) {
   const runner = useProposalRunner();
   const names = useCategoryNames();
   // A change shows at once; a new item from the chat replaces it.
@@ -41,6 +53,12 @@ export function ProposalCard({ item: given, chatId, conversationTitle, onChange 
   if (!check?.ok) return <Alert tone="warning">{check?.message ?? "无法识别的提议。"}</Alert>;
   const proposal = check.proposal;
 
+  const say = (text: string, tone: "success" | "error") => {
+    if (onBanner) onBanner(text, tone);
+    else if (tone === "success") toast.success(text);
+    else toast.error(text);
+  };
+
   const change = (next: ProposalItem) => {
     setLocal({ from: given, item: next });
     const record = recordFromItem(next, conversationTitle);
@@ -49,6 +67,10 @@ export function ProposalCard({ item: given, chatId, conversationTitle, onChange 
   };
 
   const apply = async () => {
+    if (blocked) {
+      say(ORDER_RULE_BANNER, "error");
+      return;
+    }
     setBusy(true);
     const outcome = await runner.apply(proposal);
     if (outcome.ok) {
@@ -56,13 +78,13 @@ export function ProposalCard({ item: given, chatId, conversationTitle, onChange 
       delete next.error;
       if (outcome.undo) next.undo = outcome.undo;
       change(next);
-      toast.success(successText(proposal));
+      say(successText(proposal), "success");
     } else {
       const next: ProposalItem = { ...current, state: "failed", error: outcome.report };
       if (outcome.undo) next.undo = outcome.undo;
       change(next);
       console.error("[proposal apply]", proposal.kind, current.id, outcome.report);
-      toast.error(`应用提议失败：${outcome.message}`);
+      say(`应用提议失败：${outcome.message}`, "error");
     }
     setBusy(false);
   };
@@ -76,9 +98,9 @@ export function ProposalCard({ item: given, chatId, conversationTitle, onChange 
       delete next.error;
       delete next.undo;
       change(next);
-      toast.success("已撤销这次写入，提议回到待确认状态。");
+      say("已撤销这次写入，提议回到待确认状态。", "success");
     } else {
-      toast.error(`撤销失败：${outcome.message}`);
+      say(`撤销失败：${outcome.message}`, "error");
     }
     setBusy(false);
   };
