@@ -68,3 +68,27 @@ export function pendingRows(transcript: readonly TranscriptItem[]): PendingRow[]
         : singleTitle(kind, items[0]?.proposal),
   }));
 }
+
+export const BULK_LABELS: Record<StoredKind, string> = {
+  category: "分类",
+  question: "题目",
+  "question-update": "题目修改",
+  "question-delete": "删除题目",
+  "paper-update": "试卷结构",
+  paper: "组卷",
+};
+
+export type BulkBar = { kind: StoredKind; ids: string[] };
+
+/** A turn's bars: each kind with more than one open proposal; batched new questions and deletions left out. */
+export function bulkBars(turnItems: readonly TranscriptItem[]): BulkBar[] {
+  const byKind = new Map<StoredKind, string[]>();
+  for (const item of turnItems) {
+    if (!isProposalItem(item) || !isOpen(item.state)) continue;
+    const kind = storedKindOf(item.kind) as StoredKind;
+    if (kind === "question-delete") continue;
+    if (kind === "question" && typeof get(item.proposal, "batchId") === "string") continue;
+    byKind.set(kind, [...(byKind.get(kind) ?? []), item.id]);
+  }
+  return [...byKind.entries()].filter(([, ids]) => ids.length > 1).map(([kind, ids]) => ({ kind, ids }));
+}

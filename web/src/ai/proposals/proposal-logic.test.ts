@@ -18,7 +18,7 @@ import { draftToQuestion } from "./draft-question";
 import { decodeDataUrl } from "./images";
 import { blockedByOrderRule } from "./order-rule";
 import { checkPayload } from "./payload-checks";
-import { pendingRows } from "./pending-rows";
+import { bulkBars, pendingRows } from "./pending-rows";
 
 const p = (text: string) => ({ type: "paragraph", content: [{ type: "text", text }] });
 const doc = (...lines: string[]) => ({ type: "doc", content: lines.map(p) });
@@ -467,5 +467,23 @@ describe("pendingRows", () => {
       ["question", ["q1", "q2"], 1, "题目 共 2 条"],
       ["question-delete", ["d"], 0, "删除 2 道题"],
     ]);
+  });
+});
+
+describe("bulkBars", () => {
+  const item = (id: string, kind: string, state: string, proposal: object = {}): TranscriptItem =>
+    ({ kind, id, state, at: 0, proposal }) as TranscriptItem;
+  it("shows kinds with several open proposals, leaving out batched questions and deletions", () => {
+    const bars = bulkBars([
+      item("q1", "question-proposal", "pending"),
+      item("q2", "question-proposal", "failed"),
+      item("q3", "question-proposal", "pending", { batchId: "b" }),
+      item("q4", "question-proposal", "pending", { batchId: "b" }),
+      item("d1", "question-delete-proposal", "pending"),
+      item("d2", "question-delete-proposal", "pending"),
+      item("c1", "category-proposal", "pending"),
+      item("c2", "category-proposal", "applied"),
+    ]);
+    expect(bars).toEqual([{ kind: "question", ids: ["q1", "q2"] }]);
   });
 });
