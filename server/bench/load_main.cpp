@@ -24,6 +24,7 @@
 #include "bank/list_request.h"
 #include "seed.h"
 #include "store/database.h"
+#include "store/question_list_cache.h"
 #include "store/question_query_sql.h"
 
 namespace fs = std::filesystem;
@@ -110,7 +111,13 @@ class MemorySampler {
 // Median time of the query's page and count statements run directly on SQLite.
 double bare_sqlite_ms(varnel::store::Database& database, const json& body) {
   auto query = varnel::bank::read_list_request(body);
-  const auto sql = varnel::store::build_question_query(*query);
+  varnel::store::QuestionListPlan plan;
+  {
+    auto db = database.read();
+    varnel::store::QuestionListCache cache;
+    plan = varnel::store::plan_question_list(*db, cache, 0, *query);
+  }
+  const auto sql = varnel::store::build_question_query(*query, plan);
   std::vector<double> times;
   const auto budget = Clock::now() + std::chrono::milliseconds(1500);
   while (times.size() < 5 || (Clock::now() < budget && times.size() < 200)) {

@@ -132,17 +132,17 @@ TEST(ListRequest, RefusesBadPagingSortAndFilterTypes) {
   EXPECT_EQ(bank::read_list_request(json::array()).error().kind, ErrorKind::bad_request);
 }
 
-TEST(QuestionQuerySql, BindsEveryValueAndRoutesSearchWordsByLength) {
+TEST(QuestionQuerySql, BindsEveryValueAndSendsEverySearchWordToTheIndex) {
   store::QuestionQuery query;
   query.category_ids = {"c1"};
-  query.search_terms = {"函数", "导数的定义", "5%"};
+  query.search_terms = {"函", "导数的定义", "5%", "a\"b"};
   query.types = {"x' OR 1=1 --"};
-  const auto sql = store::build_question_query(query);
+  const auto sql = store::build_question_query(query, {.category_subtree = {"c1", "c\"2"}});
   EXPECT_EQ(sql.page_sql.find("OR 1=1"), std::string::npos);
-  EXPECT_NE(sql.page_sql.find("WITH RECURSIVE"), std::string::npos);
+  EXPECT_EQ(sql.page_sql.find("LIKE"), std::string::npos);
   EXPECT_NE(sql.page_sql.find("question_search MATCH ?"), std::string::npos);
   EXPECT_NE(sql.page_sql.find("q.status <> 'archived'"), std::string::npos);
-  const std::vector<std::string> params = {"c1", "x' OR 1=1 --", "\"导数的定义\"", "%函数%",
-                                           "%5\\%%"};
+  const std::vector<std::string> params = {R"(["c1","c\"2"])", "x' OR 1=1 --",
+                                           R"("函" AND "导数的定义" AND "5%" AND "a""b")"};
   EXPECT_EQ(sql.params, params);
 }

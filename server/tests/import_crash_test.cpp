@@ -79,4 +79,7 @@ TEST(ImportCrash, KilledImportLeavesNothingOrEverything) {
     EXPECT_EQ(items, kQuestions);
   }
   EXPECT_EQ(count("SELECT count(*) FROM question_search"), stored);
+  // The search index holds exactly the stored questions' text.
+  EXPECT_NO_THROW(
+      db->exec("INSERT INTO question_search(question_search, rank) VALUES ('integrity-check', 1)"));
 }

@@ -2,6 +2,8 @@
 // The SQLite database of one data folder: WAL mode, foreign keys on, schema migrated on open.
 // Reads run on pooled connections in parallel; writes are serialised by one writer lock so that
 // transactions never wait on SQLite's busy handler.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,9 +28,15 @@ class Database {
 
   int schema_version();
 
+  // Grows after every committed bank write, so that what was derived from the bank (counts, the
+  // category tree) can be kept until the next change. Read it before the snapshot it describes.
+  std::uint64_t bank_generation() const { return bank_generation_.load(); }
+  void note_bank_change() { ++bank_generation_; }
+
  private:
   ConnectionPool pool_;
   std::mutex writer_mutex_;  // one write transaction at a time
+  std::atomic<std::uint64_t> bank_generation_{0};
 };
 
 }  // namespace varnel::store

@@ -1,16 +1,10 @@
 #include "store/question_query_sql.h"
 
+#include <nlohmann/json.hpp>
+
 namespace varnel::store {
 
 namespace {
-
-std::size_t code_points(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
 
 std::string placeholders(std::size_t count) {
   std::string out;
@@ -26,15 +20,6 @@ std::string fts_phrase(const std::string& word) {
     out += c;
   }
   return out + "\"";
-}
-
-std::string like_pattern(const std::string& word) {
-  std::string out = "%";
-  for (char c : word) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
 }
 
 std::string order_by(const QuestionQuery& query) {
@@ -70,9 +55,26 @@ std::string order_by(const QuestionQuery& query) {
 
 }  // namespace
 
-QuestionQuerySql build_question_query(const QuestionQuery& query) {
+std::string search_match(const std::vector<std::string>& terms) {
+  std::string match;
+  for (const auto& word : terms) match += (match.empty() ? "" : " AND ") + fts_phrase(word);
+  return match;
+}
+
+bool search_along_order(const QuestionQuery& query, std::int64_t matches, std::int64_t questions) {
+  const bool indexed_sort =
+      !query.sort || *query.sort == SortField::updated_at || *query.sort == SortField::created_at;
+  if (!indexed_sort || matches <= 0) return false;
+  // Along the order, a page costs about (rows before its end) * questions / matches cheap index
+  // steps; through the matches, one wide row read (some 30 index steps) per match.
+  constexpr double kRowReadCost = 30;
+  const double rows = static_cast<double>(query.page) * static_cast<double>(query.page_size);
+  const double along = rows * static_cast<double>(questions) / static_cast<double>(matches);
+  return along < kRowReadCost * static_cast<double>(matches);
+}
+
+QuestionQuerySql build_question_query(const QuestionQuery& query, const QuestionListPlan& plan) {
   QuestionQuerySql sql;
-  std::string with;
   std::vector<std::string> where;
   auto in_list = [&](const char* column, const std::vector<std::string>& values) {
     if (values.empty()) return;
@@ -81,14 +83,12 @@ QuestionQuerySql build_question_query(const QuestionQuery& query) {
   };
 
   if (!query.category_ids.empty()) {
-    // The chosen categories with all their descendants; UNION also stops on a cycle.
-    with = "WITH RECURSIVE chosen(id) AS (SELECT id FROM categories WHERE id IN (" +
-           placeholders(query.category_ids.size()) +
-           ") UNION SELECT c.id FROM categories c JOIN chosen ON c.parent_id = chosen.id) ";
-    sql.params = query.category_ids;
-    where.push_back(query.uncategorised
-                        ? "(q.category_id IN (SELECT id FROM chosen) OR q.category_id IS NULL)"
-                        : "q.category_id IN (SELECT id FROM chosen)");
+    // The subtree arrives resolved, as one JSON array: one statement text whatever its size.
+    sql.params.push_back(nlohmann::json(plan.category_subtree).dump());
+    where.push_back(
+        query.uncategorised
+            ? "(q.category_id IN (SELECT value FROM json_each(?)) OR q.category_id IS NULL)"
+            : "q.category_id IN (SELECT value FROM json_each(?))");
   } else if (query.uncategorised) {
     where.push_back("q.category_id IS NULL");
   }
@@ -104,40 +104,34 @@ QuestionQuerySql build_question_query(const QuestionQuery& query) {
                     placeholders(query.tags.size()) + "))");
     sql.params.insert(sql.params.end(), query.tags.begin(), query.tags.end());
   }
-  // Three characters and more go through the trigram index; shorter words scan the text
-  // kept by that index (trigrams cannot match them).
-  std::string match;
-  for (const auto& word : query.search_terms) {
-    if (code_points(word) >= 3) {
-      match += (match.empty() ? "" : " AND ") + fts_phrase(word);
-    }
-  }
-  if (!match.empty()) {
-    where.push_back("q.seq IN (SELECT rowid FROM question_search WHERE question_search MATCH ?)");
-    sql.params.push_back(match);
-  }
-  for (const auto& word : query.search_terms) {
-    if (code_points(word) < 3) {
-      // The index's own copy of the text is narrow, so scanning it beats reading every row.
-      where.push_back(
-          "q.seq IN (SELECT id FROM question_search_content WHERE c0 LIKE ? ESCAPE '\\')");
-      sql.params.push_back(like_pattern(word));
-    }
+  // Every word, whatever its length, is a phrase of the character-and-bigram index. The unary
+  // plus keeps SQLite from driving the page through the matches.
+  if (!query.search_terms.empty()) {
+    where.push_back(std::string(plan.search_along_order ? "+q.seq" : "q.seq") +
+                    " IN (SELECT rowid FROM question_search WHERE question_search MATCH ?)");
+    sql.params.push_back(search_match(query.search_terms));
   }
   auto flag = [&](const char* condition, const std::optional<bool>& value) {
     if (value) where.push_back(std::string(condition) + (*value ? " = 1" : " = 0"));
   };
   flag("q.has_analysis", query.has_analysis);
-  flag("(q.tags <> '[]')", query.has_tags);
+  flag("q.has_tags", query.has_tags);
   flag("q.has_options", query.has_options);
 
   std::string condition;
   for (const auto& part : where) condition += (condition.empty() ? "" : " AND ") + part;
   if (condition.empty()) condition = "1";
-  sql.page_sql = with + "SELECT " + kQuestionColumns +
-                 " FROM questions q LEFT JOIN categories c ON c.id = q.category_id WHERE " +
-                 condition + " ORDER BY " + order_by(query) + " LIMIT ? OFFSET ?";
-  sql.count_sql = with + "SELECT count(*) FROM questions q WHERE " + condition;
+  const bool by_category = query.sort && *query.sort == SortField::category;
+  const std::string order = order_by(query);
+  // The page is chosen on the narrow list indexes; only its rows are read whole.
+  sql.page_sql = std::string("SELECT ") + kQuestionColumns +
+                 " FROM (SELECT q.seq FROM questions q" +
+                 (by_category ? " LEFT JOIN categories c ON c.id = q.category_id" : "") +
+                 " WHERE " + condition + " ORDER BY " + order +
+                 " LIMIT ? OFFSET ?) AS page JOIN questions q ON q.seq = page.seq "
+                 "LEFT JOIN categories c ON c.id = q.category_id ORDER BY " +
+                 order;
+  sql.count_sql = "SELECT count(*) FROM questions q WHERE " + condition;
   return sql;
 }
 

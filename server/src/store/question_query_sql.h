@@ -1,5 +1,6 @@
 #pragma once
 // SQL of the question list: filters, sort and paging of a QuestionQuery, every value bound.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@ inline constexpr const char* kQuestionColumns =
     "q.id, q.type, q.title, q.answer, q.analysis, q.options, q.sub_questions, q.category_id, "
     "c.name, q.difficulty, q.status, q.tags, q.created_at, q.updated_at";
 
-QuestionQuerySql build_question_query(const QuestionQuery& query);
+// What the store resolved before the SQL is written.
+struct QuestionListPlan {
+  std::vector<std::string> category_subtree;  // the query's categories and their descendants
+  // Find the page by walking the sort order and testing each row against the search matches,
+  // rather than reading every match and sorting: better when matches are many (see below).
+  bool search_along_order = false;
+};
+
+QuestionQuerySql build_question_query(const QuestionQuery& query, const QuestionListPlan& plan);
+
+// Whether the rows of a page are reached sooner along the sort order than through the `matches`
+// rows of the search, in a bank of about `questions` rows. Only for sorts an index follows.
+bool search_along_order(const QuestionQuery& query, std::int64_t matches, std::int64_t questions);
+
+// The FTS5 query of the search words: each one a phrase, all of them required.
+std::string search_match(const std::vector<std::string>& terms);
 
 }  // namespace varnel::store

@@ -1,5 +1,6 @@
 #include "store/schema.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -8,7 +9,7 @@ namespace varnel::store {
 namespace {
 
 // Append only: a released migration never changes.
-constexpr std::array<const char*, 1> kMigrations = {
+constexpr std::array<const char*, 2> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id TEXT PRIMARY KEY,
@@ -118,13 +119,50 @@ CREATE TABLE paper_items (
 CREATE INDEX paper_items_by_section ON paper_items(section_id, sort_order);
 CREATE INDEX paper_items_by_question ON paper_items(question_id);
 )sql",
+    // Search through single characters and bigrams (every word length served by the index, the
+    // text read from the questions table), and list indexes that answer filters without the row.
+    R"sql(
+DROP TRIGGER questions_search_insert;
+DROP TRIGGER questions_search_update;
+DROP TRIGGER questions_search_delete;
+DROP TABLE question_search;
+
+CREATE VIRTUAL TABLE question_search USING fts5(
+  search_text, content = 'questions', content_rowid = 'seq', columnsize = 0,
+  tokenize = 'varnel_search');
+CREATE TRIGGER questions_search_insert AFTER INSERT ON questions BEGIN
+  INSERT INTO question_search(rowid, search_text) VALUES (new.seq, new.search_text);
+END;
+CREATE TRIGGER questions_search_update AFTER UPDATE OF search_text ON questions BEGIN
+  INSERT INTO question_search(question_search, rowid, search_text)
+    VALUES ('delete', old.seq, old.search_text);
+  INSERT INTO question_search(rowid, search_text) VALUES (new.seq, new.search_text);
+END;
+CREATE TRIGGER questions_search_delete AFTER DELETE ON questions BEGIN
+  INSERT INTO question_search(question_search, rowid, search_text)
+    VALUES ('delete', old.seq, old.search_text);
+END;
+INSERT INTO question_search(question_search) VALUES ('rebuild');
+
+DROP INDEX questions_by_updated;
+CREATE INDEX questions_by_updated ON questions(
+  updated_at, seq, status, type, difficulty, category_id, has_analysis, has_tags, has_options);
+CREATE INDEX questions_by_created ON questions(
+  created_at, seq, status, type, difficulty, category_id, has_analysis, has_tags, has_options);
+DROP INDEX questions_by_category;
+CREATE INDEX questions_by_category ON questions(
+  category_id, updated_at, seq, status, type, difficulty, has_analysis, has_tags, has_options);
+DROP INDEX questions_by_type;
+CREATE INDEX questions_by_type ON questions(
+  type, updated_at, seq, status, category_id, difficulty, has_analysis, has_tags, has_options);
+)sql",
 };
 
 }  // namespace
 
 int latest_schema_version() { return static_cast<int>(kMigrations.size()); }
 
-void migrate(Connection& connection) {
+void migrate(Connection& connection, int target) {
   auto read_version = [&] {
     auto stmt = connection.prepare("PRAGMA user_version");
     stmt.step();
@@ -135,7 +173,7 @@ void migrate(Connection& connection) {
     throw SqliteError(SQLITE_ERROR, "the database was written by a newer varnel-server (schema " +
                                         std::to_string(current) + ")");
   }
-  for (int version = current; version < latest_schema_version(); ++version) {
+  for (int version = current; version < std::min(target, latest_schema_version()); ++version) {
     Transaction tx(connection, Transaction::Mode::immediate);
     connection.exec(kMigrations[static_cast<std::size_t>(version)]);
     connection.exec("PRAGMA user_version = " + std::to_string(version + 1));

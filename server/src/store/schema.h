@@ -6,7 +6,8 @@ namespace varnel::store {
 
 // The schema version this build writes.
 int latest_schema_version();
-// Applies every migration above the database's version. Refuses a database from a newer build.
-void migrate(Connection& connection);
+// Applies every migration above the database's version up to `target` (by default the latest).
+// Refuses a database from a newer build.
+void migrate(Connection& connection, int target = latest_schema_version());
 
 }  // namespace varnel::store

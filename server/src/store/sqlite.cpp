@@ -1,5 +1,7 @@
 #include "store/sqlite.h"
 
+#include "store/search_tokenizer.h"
+
 namespace varnel::store {
 
 namespace {
@@ -111,6 +113,13 @@ Connection::Connection(const std::string& path) {
     throw SqliteError(rc, "cannot open " + path + ": " + message);
   }
   sqlite3_extended_result_codes(db_, 1);
+  try {
+    register_search_tokenizer(db_);
+  } catch (...) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
 }
 
 Connection::~Connection() {

@@ -68,6 +68,8 @@ class Statement {
   bool owned_;
 };
 
+// Every connection knows the question search tokenizer (store/search_tokenizer.h), which the
+// search index's triggers need on any write to questions.
 class Connection {
  public:
   explicit Connection(const std::string& path);

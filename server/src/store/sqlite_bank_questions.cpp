@@ -8,10 +8,13 @@ namespace varnel::store {
 
 Result<json> SqliteBankStore::list_questions(const QuestionQuery& query) {
   return guarded([&]() -> Result<json> {
-    const auto sql = build_question_query(query);
+    // Read before the snapshot: a change committed after it makes what is cached here stale.
+    const auto generation = database_.bank_generation();
     auto db = database_.read();
     // One read transaction, so the page and the total see the same snapshot.
     Transaction tx(*db, Transaction::Mode::deferred);
+    const auto sql =
+        build_question_query(query, plan_question_list(*db, list_cache_, generation, query));
     auto page = db->prepare(sql.page_sql);
     int index = 1;
     for (const auto& param : sql.params) page.bind(index++, param);
@@ -23,11 +26,7 @@ Result<json> SqliteBankStore::list_questions(const QuestionQuery& query) {
     if (query.page == 1 && static_cast<std::int64_t>(data.size()) < query.page_size) {
       total = static_cast<std::int64_t>(data.size());
     } else {
-      auto count = db->prepare(sql.count_sql);
-      index = 1;
-      for (const auto& param : sql.params) count.bind(index++, param);
-      count.step();
-      total = count.integer(0);
+      total = list_cache_.count(*db, generation, sql.count_sql, sql.params);
     }
     tx.commit();
     return json{{"data", std::move(data)}, {"total", total}};

@@ -3,6 +3,7 @@
 // table family: sqlite_bank_{categories,questions,tags,papers,paper_structure}.cpp.
 #include "store/bank_store.h"
 #include "store/database.h"
+#include "store/question_list_cache.h"
 
 namespace varnel::store {
 
@@ -49,6 +50,7 @@ class SqliteBankStore final : public BankStore {
 
  private:
   Database& database_;
+  QuestionListCache list_cache_;
 };
 
 }  // namespace varnel::store

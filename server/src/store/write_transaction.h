@@ -65,6 +65,7 @@ auto write_transaction(Database& database, Work&& work)
     if (!answer) return answer;
     scope.apply_touches();
     transaction.commit();
+    database.note_bank_change();
     return answer;
   });
 }

@@ -1,0 +1,47 @@
+#pragma once
+// What the question list derives from the bank and may reuse until the bank next changes: the
+// category tree (to resolve a category filter to its subtree) and the totals of recent filters.
+// Entries belong to one bank generation (Database::bank_generation); a caller that read an older
+// generation than the cache holds computes without the cache.
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/bank_records.h"
+#include "store/question_query_sql.h"
+#include "store/sqlite.h"
+
+namespace varnel::store {
+
+class QuestionListCache {
+ public:
+  // The given categories that exist, with all their descendants; a loop in the tree is cut.
+  // `db` is read (in the caller's snapshot) only when the tree of `generation` is not cached.
+  std::vector<std::string> category_subtree(Connection& db, std::uint64_t generation,
+                                            const std::vector<std::string>& roots);
+
+  // The number a counting statement answers; `db` is read only when it is not cached.
+  std::int64_t count(Connection& db, std::uint64_t generation, const std::string& sql,
+                     const std::vector<std::string>& params);
+
+ private:
+  using Children = std::unordered_map<std::string, std::vector<std::string>>;
+  // Clears the entries when `generation` is newer; false when the caller's view is outdated.
+  bool adopt(std::uint64_t generation);
+
+  static constexpr std::size_t kMaxTotals = 512;
+  std::mutex mutex_;  // guards every member below
+  std::uint64_t generation_ = 0;
+  std::optional<Children> children_;  // parent id -> child ids; "" holds the roots
+  std::unordered_map<std::string, std::int64_t> totals_;
+};
+
+// Resolves what the list's SQL depends on: the category subtree and the way to the page of a
+// search (from the number of matches and the size of the bank).
+QuestionListPlan plan_question_list(Connection& db, QuestionListCache& cache,
+                                    std::uint64_t generation, const QuestionQuery& query);
+
+}  // namespace varnel::store

@@ -1,0 +1,50 @@
+#include "store/search_tokenizer.h"
+
+#include "store/search_tokens.h"
+#include "store/sqlite.h"
+
+namespace varnel::store {
+
+namespace {
+
+// The tokenizer keeps no state: any non-null handle will do.
+int create(void*, const char**, int, Fts5Tokenizer** out) {
+  static int instance = 0;
+  *out = reinterpret_cast<Fts5Tokenizer*>(&instance);
+  return SQLITE_OK;
+}
+
+void destroy(Fts5Tokenizer*) {}
+
+int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int size,
+             int (*on_token)(void*, int, const char*, int, int, int)) {
+  const auto mode =
+      (flags & FTS5_TOKENIZE_QUERY) != 0 ? SearchTokenMode::query : SearchTokenMode::document;
+  int rc = SQLITE_OK;
+  if (text == nullptr || size <= 0) return rc;
+  for_each_search_token(
+      std::string_view(text, static_cast<std::size_t>(size)), mode, [&](const SearchToken& token) {
+        rc = on_token(context, token.colocated ? FTS5_TOKEN_COLOCATED : 0, token.text.data(),
+                      static_cast<int>(token.text.size()), token.start, token.end);
+        return rc == SQLITE_OK;
+      });
+  return rc;
+}
+
+}  // namespace
+
+void register_search_tokenizer(sqlite3* db) {
+  fts5_api* api = nullptr;
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &raw, nullptr);
+  if (rc != SQLITE_OK) throw SqliteError(rc, sqlite3_errmsg(db));
+  Statement stmt(db, raw, true);
+  sqlite3_bind_pointer(raw, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+  stmt.step();
+  if (api == nullptr) throw SqliteError(SQLITE_ERROR, "SQLite has no FTS5");
+  fts5_tokenizer tokenizer{create, destroy, tokenize};
+  rc = api->xCreateTokenizer(api, kSearchTokenizer, nullptr, &tokenizer, nullptr);
+  if (rc != SQLITE_OK) throw SqliteError(rc, "cannot register the search tokenizer");
+}
+
+}  // namespace varnel::store

@@ -1,0 +1,226 @@
+// The question list's search and filters against a brute-force reading of a small bank, and a
+// database of the previous schema migrated on open.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "bank/bank_service.h"
+#include "bank_fixtures.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/sqlite_bank_store.h"
+#include "test_server.h"
+
+using namespace varnel;
+using namespace varnel::testing;
+
+namespace {
+
+std::string ascii_lower(std::string text) {
+  for (auto& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+class Bank {
+ public:
+  explicit Bank(const std::filesystem::path& file) : database_(file.string(), 2) {}
+
+  std::string create(const std::string& stem) {
+    auto created = service_.create_question(question(stem));
+    EXPECT_TRUE(created.ok()) << stem;
+    stems_[(*created)["id"].get<std::string>()] = stem;
+    return (*created)["id"].get<std::string>();
+  }
+  void update(const std::string& id, const std::string& stem) {
+    ASSERT_TRUE(service_.update_question(id, question(stem)).ok());
+    stems_[id] = stem;
+  }
+  void remove(const std::string& id) {
+    ASSERT_TRUE(service_.delete_question(id).ok());
+    stems_.erase(id);
+  }
+
+  // Every question whose stem holds every word of `search` (ASCII case ignored).
+  std::set<std::string> brute_force(const std::string& search) const {
+    std::vector<std::string> words;
+    std::istringstream split(search);
+    for (std::string word; split >> word;) words.push_back(ascii_lower(word));
+    std::set<std::string> out;
+    for (const auto& [id, stem] : stems_) {
+      const auto text = ascii_lower(stem);
+      if (std::all_of(words.begin(), words.end(),
+                      [&](const auto& w) { return text.find(w) != std::string::npos; })) {
+        out.insert(id);
+      }
+    }
+    return out;
+  }
+
+  // The ids listed for `search`, over every page, and the total the first page reported.
+  std::pair<std::set<std::string>, std::int64_t> listed(const std::string& search,
+                                                        int page_size = 7) {
+    std::set<std::string> ids;
+    std::int64_t total = -1;
+    for (int page = 1;; ++page) {
+      auto answer = service_.list_questions(
+          {{"page", page}, {"pageSize", page_size}, {"filters", {{"search", search}}}});
+      EXPECT_TRUE(answer.ok()) << search;
+      if (!answer.ok()) break;
+      if (page == 1) total = (*answer)["total"].get<std::int64_t>();
+      for (const auto& q : (*answer)["data"]) ids.insert(q["id"].get<std::string>());
+      if ((*answer)["data"].size() < static_cast<std::size_t>(page_size)) break;
+    }
+    return {ids, total};
+  }
+
+  bank::BankService& service() { return service_; }
+
+ private:
+  store::Database database_;
+  store::SqliteBankStore store_{database_};
+  bank::BankService service_{store_};
+  std::map<std::string, std::string> stems_;
+};
+
+void expect_same_answers(Bank& bank, const std::vector<std::string>& searches) {
+  for (const auto& search : searches) {
+    const auto expected = bank.brute_force(search);
+    const auto [ids, total] = bank.listed(search);
+    EXPECT_EQ(ids, expected) << "search " << search;
+    EXPECT_EQ(total, static_cast<std::int64_t>(expected.size())) << "search " << search;
+  }
+}
+
+}  // namespace
+
+TEST(QuestionSearch, EveryWordLengthFindsExactlyTheQuestionsHoldingIt) {
+  TempDir dir;
+  Bank bank(dir.path() / "bank.db");
+  // Stems over a small alphabet, so that short words match many questions and long ones few.
+  const std::vector<std::string> alphabet = {"函", "数", "导", "单", "调", "增"};
+  std::mt19937 rng(7);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 60; ++i) {
+    std::string stem;
+    for (int n = 4 + static_cast<int>(rng() % 10); n > 0; --n) {
+      stem += alphabet[rng() % alphabet.size()];
+      if (rng() % 9 == 0) stem += rng() % 2 == 0 ? " " : "，";
+    }
+    ids.push_back(bank.create(stem));
+  }
+  ids.push_back(bank.create("Function f(x) 的 DERIVATIVE：求导😀"));
+  ids.push_back(bank.create("已知函数 f(X)=x²，ＡＢ两点"));
+
+  std::vector<std::string> searches;
+  for (const auto& a : alphabet) {
+    searches.push_back(a);
+    for (const auto& b : alphabet) {
+      searches.push_back(a + b);
+      for (const auto& c : alphabet) searches.push_back(a + b + c);
+    }
+  }
+  for (int i = 0; i < 150; ++i) {
+    std::string word;
+    for (int n = 0; n < 4; ++n) word += alphabet[rng() % alphabet.size()];
+    searches.push_back(word);
+  }
+  const std::vector<std::string> mixed = {
+      "func", "TIVE",  "f(x)",    "f(x",        "x)",   "x)的",      "的",       "求导😀",
+      "😀",    "：",    "，",      "²",          "ＡＢ", "函数 单调", "导 增 函", "数，",
+      "，单", "函 数", "nothing", "函函函函函", "\"",   "*",         "-"};
+  searches.insert(searches.end(), mixed.begin(), mixed.end());
+  expect_same_answers(bank, searches);
+
+  // Edits and deletions reach the index, and totals seen before the change are not reused.
+  bank.update(ids[0], "单调递增的函数");
+  bank.update(ids[1], "没有匹配");
+  bank.remove(ids[2]);
+  bank.create("函数单调递增");
+  expect_same_answers(bank, {"函", "函数", "单调递增", "递增", "递", "函数 单调递增", "匹配"});
+}
+
+TEST(QuestionSearch, CategoryFilterFollowsTheTreeAfterItChanges) {
+  TempDir dir;
+  Bank bank(dir.path() / "bank.db");
+  auto& service = bank.service();
+  auto make = [&](const std::string& name, const json& parent) {
+    auto created = service.create_category({{"name", name}, {"parentId", parent}});
+    EXPECT_TRUE(created.ok());
+    return (*created)["id"].get<std::string>();
+  };
+  const auto root = make("数学", nullptr);
+  const auto child = make("函数", root);
+  const auto other = make("物理", nullptr);
+  const auto grandchild = make("导数", other);
+  auto put = [&](const std::string& category) {
+    json q = question("题目");
+    q["categoryId"] = category;
+    auto created = service.create_question(q);
+    EXPECT_TRUE(created.ok());
+    return (*created)["id"].get<std::string>();
+  };
+  const auto in_root = put(root);
+  const auto in_child = put(child);
+  const auto in_grandchild = put(grandchild);
+  auto listed = [&](const std::string& category) {
+    auto answer = service.list_questions(
+        {{"page", 1}, {"pageSize", 1}, {"filters", {{"categoryId", category}}}});
+    std::set<std::string> ids;
+    for (int page = 1; answer.ok() && !(*answer)["data"].empty(); ++page) {
+      ids.insert((*answer)["data"][0]["id"].get<std::string>());
+      answer = service.list_questions(
+          {{"page", page + 1}, {"pageSize", 1}, {"filters", {{"categoryId", category}}}});
+    }
+    return ids;
+  };
+  using Ids = std::set<std::string>;
+  EXPECT_EQ(listed(root), (Ids{in_root, in_child}));
+  // Moving a subtree under the root brings its questions into the root's list.
+  ASSERT_TRUE(service.update_category(other, {{"parentId", child}}).ok());
+  EXPECT_EQ(listed(root), (Ids{in_root, in_child, in_grandchild}));
+  EXPECT_EQ(listed(other), (Ids{in_grandchild}));
+  // Deleting a category lifts its children to its parent and leaves its questions uncategorised.
+  ASSERT_TRUE(service.delete_category(child).ok());
+  EXPECT_EQ(listed(root), (Ids{in_root, in_grandchild}));
+  EXPECT_EQ(listed(grandchild), (Ids{in_grandchild}));
+}
+
+TEST(QuestionSearch, DatabaseOfThePreviousSchemaIsMigratedAndIndexedOnOpen) {
+  TempDir dir;
+  const auto file = (dir.path() / "old.db").string();
+  {
+    store::Connection old(file);
+    store::migrate(old, 1);
+    old.exec(
+        "INSERT INTO questions (id, type, difficulty, status, title, search_text, created_at, "
+        "updated_at) VALUES "
+        "('q1', 'short_answer', 'medium', 'active', '{}', '已知函数单调递增', '2026-01-01', "
+        "'2026-01-01'), "
+        "('q2', 'short_answer', 'medium', 'active', '{}', '求导数', '2026-01-02', '2026-01-02')");
+  }
+  store::Database database(file, 2);
+  EXPECT_EQ(database.schema_version(), store::latest_schema_version());
+  store::SqliteBankStore store(database);
+  auto ids = [&](const std::string& word) {
+    store::QuestionQuery query;
+    query.page_size = 10;
+    query.search_terms = {word};
+    auto answer = store.list_questions(query);
+    std::set<std::string> out;
+    for (const auto& q : (*answer)["data"]) out.insert(q["id"].get<std::string>());
+    return out;
+  };
+  using Ids = std::set<std::string>;
+  EXPECT_EQ(ids("数"), (Ids{"q1", "q2"}));
+  EXPECT_EQ(ids("函数"), (Ids{"q1"}));
+  EXPECT_EQ(ids("导数"), (Ids{"q2"}));
+  EXPECT_EQ(ids("单调递增"), (Ids{"q1"}));
+  auto db = database.read();
+  db->exec("INSERT INTO question_search(question_search, rank) VALUES ('integrity-check', 1)");
+}
