@@ -96,6 +96,7 @@ export function TranscriptView({
                   turn={turn}
                   live={turn.status === "running" || (busy && index === turns.length - 1)}
                   capabilityTitle={capabilityTitle}
+                  chatId={chatId}
                 />
               ))}
         </div>

@@ -2,6 +2,7 @@
 import { memo, useEffect, useState } from "react";
 import { LazyMarkdownView } from "@/components/rich-text/lazy";
 import { cn } from "@/components/ui/cn";
+import { ProposalCard } from "../proposals/proposal-card";
 import { CopyButton } from "./copy-button";
 import { StepDetails } from "./step-details";
 import { isProposal } from "./transcript";
@@ -41,9 +42,15 @@ function stepDuration(step: Step, now: number): string {
   return step.durationMs !== undefined ? formatDuration(step.durationMs) : "";
 }
 
-type Titles = { capabilityTitle: (id: string) => string | undefined };
+type Titles = { capabilityTitle: (id: string) => string | undefined; chatId: string };
 
-function StepRow({ step, index, now, capabilityTitle }: { step: Step; index: number; now: number } & Titles) {
+function StepRow({
+  step,
+  index,
+  now,
+  capabilityTitle,
+  chatId,
+}: { step: Step; index: number; now: number } & Titles) {
   const expandable = step.kind !== "proposal";
   const [open, setOpen] = useState(
     step.status === "error" || (step.kind === "thinking" && step.status === "running"),
@@ -86,12 +93,9 @@ function StepRow({ step, index, now, capabilityTitle }: { step: Step; index: num
           <StepDetails step={step} capabilityTitle={capabilityTitle} />
         </div>
       )}
-      {step.kind === "proposal" && (
-        <div
-          id={`proposal-${step.item.id}`}
-          className="ml-8 rounded border border-dashed px-2 py-1 text-xs text-muted-foreground"
-        >
-          {stepTitle(step, capabilityTitle)}
+      {step.kind === "proposal" && step.item && isProposal(step.item) && (
+        <div id={`proposal-${step.item.id}`} className="ml-8">
+          <ProposalCard item={step.item} chatId={chatId} />
         </div>
       )}
     </li>
@@ -104,7 +108,7 @@ function activity(turn: Turn, capabilityTitle: Titles["capabilityTitle"]): strin
   return turn.response?.state === "streaming" ? "正在撰写回复" : "";
 }
 
-function ProcessSection({ turn, live, capabilityTitle }: { turn: Turn; live: boolean } & Titles) {
+function ProcessSection({ turn, live, capabilityTitle, chatId }: { turn: Turn; live: boolean } & Titles) {
   const [toggled, setToggled] = useState<boolean | null>(null);
   const now = useTicking(turn.status === "running");
   const open = toggled ?? (live || turn.process.some(isProposal));
@@ -132,7 +136,14 @@ function ProcessSection({ turn, live, capabilityTitle }: { turn: Turn; live: boo
         <>
           <ol className="flex flex-col gap-1 px-2 pb-1">
             {turn.steps.map((step, index) => (
-              <StepRow key={step.id} step={step} index={index} now={now} capabilityTitle={capabilityTitle} />
+              <StepRow
+                key={step.id}
+                step={step}
+                index={index}
+                now={now}
+                capabilityTitle={capabilityTitle}
+                chatId={chatId}
+              />
             ))}
           </ol>
           <button
@@ -178,7 +189,7 @@ function Response({ turn }: { turn: Turn }) {
 
 export type TurnViewProps = { turn: Turn; live: boolean } & Titles;
 
-function TurnViewBody({ turn, live, capabilityTitle }: TurnViewProps) {
+function TurnViewBody({ turn, live, capabilityTitle, chatId }: TurnViewProps) {
   return (
     <article className="flex flex-col gap-3">
       {turn.user && (
@@ -189,7 +200,9 @@ function TurnViewBody({ turn, live, capabilityTitle }: TurnViewProps) {
           <CopyButton text={turn.user.text} label="复制这条消息" />
         </div>
       )}
-      {turn.steps.length > 0 && <ProcessSection turn={turn} live={live} capabilityTitle={capabilityTitle} />}
+      {turn.steps.length > 0 && (
+        <ProcessSection turn={turn} live={live} capabilityTitle={capabilityTitle} chatId={chatId} />
+      )}
       {turn.process
         .filter((item) => item.kind === "skill")
         .map((item) => (
@@ -208,7 +221,7 @@ function TurnViewBody({ turn, live, capabilityTitle }: TurnViewProps) {
 
 /** A turn whose items are the same objects renders nothing new; streaming changes only the last turn. */
 function sameTurn(a: TurnViewProps, b: TurnViewProps): boolean {
-  if (a.live !== b.live || a.capabilityTitle !== b.capabilityTitle) return false;
+  if (a.live !== b.live || a.capabilityTitle !== b.capabilityTitle || a.chatId !== b.chatId) return false;
   const x = a.turn;
   const y = b.turn;
   return (
