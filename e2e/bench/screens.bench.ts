@@ -17,8 +17,9 @@ import { launchChromium } from "../tests/support/browser.js";
 import { webDist } from "../tests/support/paths.js";
 import { figureLine } from "./figures.js";
 
-const PAPERS = 3;
+const PAPERS = 5;
 const PER_PAPER = 200;
+/** Also twice the pages less one, so the page runs go forth and back once. */
 const RUNS = 8;
 const WARMUP = 2;
 /** How long set-up steps may take on a loaded machine. */
@@ -27,6 +28,8 @@ const WAIT_MS = 90_000;
 let server: RunningServer;
 let browser: Browser;
 let page: Page;
+/** When each bank request was sent and answered, in ms since 1970, as the browser's clock says. */
+const bankAnswers: { start: number; end: number }[] = [];
 const paperIds: string[] = [];
 
 const doc = (text: string) => ({
@@ -66,10 +69,13 @@ type Action = { click: string; text?: string } | { history: "back" | "forward" }
  * Takes the action inside the page and answers the milliseconds until the frame after the expected
  * content is in the document.
  */
-function actionToPaint(target: Page, action: Action, until: Until): Promise<number> {
-  return target.evaluate(
+/** Milliseconds from the action to the painted frame, and to the last bank answer it waited for. */
+type Timing = { paint: number; lastAnswer: number | null };
+
+async function actionToPaint(target: Page, action: Action, until: Until): Promise<Timing> {
+  const { startedAt, paint } = await target.evaluate(
     ({ action, until }) =>
-      new Promise<number>((resolve, reject) => {
+      new Promise<{ startedAt: number; paint: number }>((resolve, reject) => {
         let act: () => void;
         if ("history" in action) {
           act = () => (action.history === "back" ? history.back() : history.forward());
@@ -107,7 +113,9 @@ function actionToPaint(target: Page, action: Action, until: Until): Promise<numb
           if (!arrived()) return;
           observer.disconnect();
           clearTimeout(timer);
-          requestAnimationFrame(() => resolve(performance.now() - started));
+          requestAnimationFrame(() =>
+            resolve({ startedAt: performance.timeOrigin + started, paint: performance.now() - started }),
+          );
         });
         observer.observe(document.body, { childList: true, subtree: true, characterData: true });
         const started = performance.now();
@@ -115,19 +123,54 @@ function actionToPaint(target: Page, action: Action, until: Until): Promise<numb
       }),
     { action, until },
   );
+  // The browser reports finished requests a little after the page's own events.
+  await target.waitForTimeout(100);
+  // A refresh in the background, answered after the frame, was not waited for.
+  const answers = bankAnswers
+    .filter((answer) => answer.start >= startedAt - 1 && answer.end <= startedAt + paint)
+    .map((answer) => answer.end - startedAt);
+  bankAnswers.length = 0;
+  return { paint, lastAnswer: answers.length > 0 ? Math.max(...answers) : null };
 }
 
 const firstTitle = (target: Page) =>
   target.evaluate(() => document.querySelector("tbody tr td:nth-child(3)")?.textContent ?? "");
 
-/** Runs `once` WARMUP times unmeasured, then RUNS times, and prints the line. */
-async function repeat(name: string, once: (run: number) => Promise<number>): Promise<void> {
-  const samples: number[] = [];
-  for (let run = 0; run < WARMUP + RUNS; run++) {
-    const elapsed = await once(run);
-    if (run >= WARMUP) samples.push(elapsed);
+/**
+ * Runs `once` `warmup` times unmeasured, then RUNS times, and prints the line. With the bank's
+ * answers timed too, the runs that waited for the server and those the screen answered from its
+ * cache get lines of their own.
+ */
+async function repeat(
+  name: string,
+  once: (run: number) => Promise<number | Timing>,
+  warmup = WARMUP,
+): Promise<void> {
+  const all: number[] = [];
+  const fetched: number[] = [];
+  const answers: number[] = [];
+  const cached: number[] = [];
+  for (let run = 0; run < warmup + RUNS; run++) {
+    const timing = await once(run);
+    if (run < warmup) continue;
+    if (typeof timing === "number") {
+      all.push(timing);
+      continue;
+    }
+    all.push(timing.paint);
+    if (timing.lastAnswer === null) cached.push(timing.paint);
+    else {
+      fetched.push(timing.paint);
+      answers.push(timing.lastAnswer);
+    }
   }
-  console.log(figureLine(name, samples));
+  console.log(figureLine(name, all));
+  if (fetched.length > 0 && cached.length > 0) {
+    console.log(figureLine("  runs that waited for the server", fetched));
+    console.log(figureLine("  runs answered from the screen's cache", cached));
+  }
+  if (answers.length > 0)
+    console.log(figureLine("  until the server's last answer, in runs that waited", answers));
 }
 
 beforeAll(async () => {
@@ -157,6 +200,11 @@ beforeAll(async () => {
   );
   browser = await launchChromium();
   page = await browser.newPage();
+  page.on("requestfinished", (request) => {
+    const timing = request.timing();
+    if (request.url().includes("/api/q/") && timing.responseEnd >= 0)
+      bankAnswers.push({ start: timing.startTime, end: timing.startTime + timing.responseEnd });
+  });
   await page.setViewportSize({ width: 1280, height: 900 });
   await page.goto(`${server.url}/q/questions?pageSize=200`);
   await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
@@ -173,18 +221,17 @@ afterAll(async () => {
 describe("the question list at 200 rows a page", () => {
   it("page change to painted rows", async () => {
     // 1 → 2 → 3 → 2 → 1 → 2 …
-    const pages = [2, 3, 2, 1];
-    await repeat("question list, page change (200 rows) to painted rows", async (run) => {
-      const next = pages[run % pages.length] ?? 1;
-      return actionToPaint(
-        page,
-        { click: `button[aria-label="转到第 ${next} 页"]` },
-        {
-          rows: PER_PAPER,
-          firstTitleNot: await firstTitle(page),
-        },
-      );
-    });
+    // Four pages not shown yet (1 → 5), then back through the pages already seen (5 → 1).
+    await repeat(
+      "question list, page change (200 rows) to painted rows",
+      async (run) =>
+        actionToPaint(
+          page,
+          { click: `button[aria-label="${run < PAPERS - 1 ? "下一页" : "上一页"}"]` },
+          { rows: PER_PAPER, firstTitleNot: await firstTitle(page) },
+        ),
+      0,
+    );
   });
 
   it("filter change to painted rows", async () => {
@@ -228,9 +275,9 @@ describe("the paper view of a 200-question paper", () => {
     await page.goto(`${server.url}/q/papers`);
     await repeat("paper view, from the paper list to 200 painted items", async () => {
       await page.locator(link).first().waitFor({ timeout: WAIT_MS });
-      const elapsed = await actionToPaint(page, { click: link }, { items: PER_PAPER });
+      const timing = await actionToPaint(page, { click: link }, { items: PER_PAPER });
       await page.goBack();
-      return elapsed;
+      return timing;
     });
   });
 
