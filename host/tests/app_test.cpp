@@ -47,6 +47,10 @@ TEST(EmbeddedAssets, ServesTheEntryPageAndRoutesAndNothingElse) {
   ASSERT_TRUE(html);
   EXPECT_EQ(html->size(), index->size);
   EXPECT_NE(html->find("<html"), std::string::npos);
+  const std::string* cached = decoded(*index);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(*cached, *html);
+  EXPECT_EQ(decoded(*index), cached) << "decoded once, then served from memory";
   EXPECT_EQ(find_asset("/"), index);
   EXPECT_EQ(find_asset("/q/bank"), index) << "a route of the interface";
   EXPECT_EQ(find_asset("/assets/missing.js"), nullptr);

@@ -2,6 +2,10 @@
 
 #include <brotli/decode.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace varnel::app {
 
 const EmbeddedAsset* find_asset(std::string_view path) {
@@ -30,6 +34,21 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
     return std::nullopt;
   }
   return out;
+}
+
+const std::string* decoded(const EmbeddedAsset& asset) {
+  static std::mutex mutex;
+  static std::map<const EmbeddedAsset*, std::unique_ptr<const std::string>> cache;
+  const std::scoped_lock lock(mutex);
+  auto& slot = cache[&asset];
+  if (!slot) {
+    auto body = decompress(asset);
+    if (!body) {
+      return nullptr;
+    }
+    slot = std::make_unique<const std::string>(std::move(*body));
+  }
+  return slot.get();
 }
 
 }  // namespace varnel::app

@@ -24,4 +24,8 @@ const EmbeddedAsset* find_asset(std::string_view path);
 
 std::optional<std::string> decompress(const EmbeddedAsset& asset);
 
+// The decoded bytes of an asset, decoded once and kept for the life of the process, so a page
+// load costs no Brotli work after the first; null when the asset does not decode. Thread-safe.
+const std::string* decoded(const EmbeddedAsset& asset);
+
 }  // namespace varnel::app

@@ -152,17 +152,15 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const app::EmbeddedAsset* asset = uri && std::string_view(uri).starts_with(prefix)
                                         ? app::find_asset(path ? path : "/")
                                         : nullptr;
-  std::optional<std::string> body = asset ? app::decompress(*asset) : std::nullopt;
-  if (!body) {
+  const std::string* body = asset ? app::decoded(*asset) : nullptr;
+  if (body == nullptr) {
     GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", uri ? uri : ""));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   const auto size = static_cast<gint64>(body->size());
-  auto* owned = new std::string(std::move(*body));
-  GBytesPtr bytes(g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-      owned));
+  // The cached bytes outlive every request: handed to the stream without a copy.
+  GBytesPtr bytes(g_bytes_new_static(body->data(), body->size()));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
@@ -258,8 +256,12 @@ GObjectPtr<WebKitWebContext> make_context(const sidecar::AppHandle& handle) {
           ? webkit_website_data_manager_new_ephemeral()
           : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                             "base-cache-directory", cache_dir.c_str(), nullptr));
-  return GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(
+  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+  // One local application whose files come from memory: no page cache for back/forward and the
+  // smallest memory caches.
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
 }
 
 }  // namespace
@@ -343,6 +345,12 @@ int run(int argc, char** argv, const std::function<void(void* web_view)>& on_vie
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context.get(), "user-content-manager",
                    content.get(), "default-content-security-policy", policy.c_str(),
                    "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  // Forms and lists need no GPU compositing: without it the web process skips setting up GL,
+  // which under a software renderer costs start time and memory.
+  WebKitSettings* view_settings = webkit_web_view_get_settings(shell.view);
+  webkit_settings_set_hardware_acceleration_policy(view_settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(view_settings, FALSE);
   event_views().push_back(shell.view);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(shell.view, "close", G_CALLBACK(on_view_closed), window);

@@ -38,6 +38,21 @@ function chooseTokenStore(): TokenStore {
   return bridge ? desktopTokenStore(bridge, local) : browserTokenStore(safeStorage("sessionStorage"), local);
 }
 
+// Marks "varnel-usable" once the first screen (the sign-in form or the frame) has rendered a
+// control that takes input; start-up measurements read the mark.
+function markWhenUsable(mount: HTMLElement): void {
+  const interactive = "input, button, a[href], textarea, select";
+  const mark = () => {
+    if (!mount.querySelector(interactive)) return false;
+    performance.mark("varnel-usable");
+    return true;
+  };
+  const observer = new MutationObserver(() => {
+    if (mark()) observer.disconnect();
+  });
+  observer.observe(mount, { childList: true, subtree: true });
+}
+
 export async function startInterface(): Promise<void> {
   const mount = document.getElementById("app");
   if (!mount) throw new Error(MISSING_MOUNT_POINT);
@@ -65,6 +80,7 @@ export async function startInterface(): Promise<void> {
   });
   void session.sessionCheck();
 
+  markWhenUsable(mount);
   createRoot(mount).render(
     <StrictMode>
       <SessionProvider service={session}>
