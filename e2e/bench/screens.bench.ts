@@ -257,7 +257,7 @@ describe("the question list at 200 rows a page", () => {
     });
     await page.waitForURL((url) => !url.search.includes("type="), { timeout: WAIT_MS });
     await repeat(
-      "question list, type filter set or cleared by back/forward (200 rows) to painted rows",
+      "question list, type filter set or cleared by back/forward (200 rows, both lists cached after the warm-up) to painted rows",
       (run) =>
         actionToPaint(
           page,
