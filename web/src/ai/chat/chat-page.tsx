@@ -6,13 +6,15 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
 import type { Capability } from "@/lib/ai";
+import { ProposalChatProvider } from "../proposals/chat-context";
+import { rememberProposal, storedCards } from "../proposals/chat-proposals";
 import { useCostDisplay } from "../settings/cost-display-store";
 import { formatExactMoney, formatMoney } from "../settings/cost-format";
 import { useConversations, useProjects } from "../stores/use-stores";
 import { BrowserModeNotice, CHAT_BROWSER_LEAD } from "./browser-mode-notice";
 import { ChatEmpty } from "./chat-empty";
 import { Composer } from "./composer";
-import { shortTokens } from "./transcript";
+import { isProposal, type ProposalItem, placeProposalCards, shortTokens } from "./transcript";
 import { TranscriptView } from "./transcript-view";
 import { useChatController } from "./use-chat-controller";
 
@@ -50,7 +52,9 @@ export function ChatPage() {
   const projects = useProjects();
   const costDisplay = useCostDisplay();
   const controller = useChatController(
-    conversationId === undefined ? { project: search.project } : { conversationId },
+    conversationId === undefined
+      ? { project: search.project }
+      : { conversationId, restore: (id, items) => placeProposalCards(items, storedCards(id)) },
   );
   const { snapshot, status, capabilities, desktop } = controller;
   const [injected, setInjected] = useState<{ text: string; seq: number } | null>(null);
@@ -68,6 +72,25 @@ export function ChatPage() {
   // The route's `proposal` is scrolled into the middle once its card is drawn.
   const proposalId = search.proposal;
   const itemCount = snapshot.items.length;
+  const conversationTitle = conversations.conversations.find((c) => c.id === snapshot.chatId)?.title;
+  // Every proposal is kept in the local store from its arrival, so the inbox sees it too.
+  const remembered = useRef(new Set<string>());
+  useEffect(() => {
+    for (const item of snapshot.items) {
+      if (!isProposal(item) || remembered.current.has(item.id)) continue;
+      remembered.current.add(item.id);
+      if (item.state === "pending") rememberProposal(snapshot.chatId, item, conversationTitle ?? undefined);
+    }
+  }, [snapshot.items, snapshot.chatId, conversationTitle]);
+  const proposalChat = useMemo(
+    () => ({
+      transcript: snapshot.items,
+      ...(conversationTitle ? { conversationTitle } : {}),
+      onChange: (item: ProposalItem) => controller.chat.update(item.id, () => item),
+      onBanner: (text: string) => controller.chat.setBanner(text),
+    }),
+    [snapshot.items, conversationTitle, controller.chat],
+  );
   const scrolledTo = useRef<string | null>(null);
   // biome-ignore lint/correctness/useExhaustiveDependencies: looked up again as the transcript grows
   useEffect(() => {
@@ -188,22 +211,24 @@ export function ChatPage() {
             </Alert>
           )}
         </div>
-        <TranscriptView
-          items={snapshot.items}
-          busy={snapshot.busy}
-          chatId={snapshot.chatId}
-          capabilityTitle={capabilityTitle}
-          empty={
-            <ChatEmpty
-              project={project}
-              tempDir={projects.listing.tempDir}
-              onPrompt={(text) => {
-                setSkill(null);
-                setInjected((current) => ({ text, seq: (current?.seq ?? 0) + 1 }));
-              }}
-            />
-          }
-        />
+        <ProposalChatProvider value={proposalChat}>
+          <TranscriptView
+            items={snapshot.items}
+            busy={snapshot.busy}
+            chatId={snapshot.chatId}
+            capabilityTitle={capabilityTitle}
+            empty={
+              <ChatEmpty
+                project={project}
+                tempDir={projects.listing.tempDir}
+                onPrompt={(text) => {
+                  setSkill(null);
+                  setInjected((current) => ({ text, seq: (current?.seq ?? 0) + 1 }));
+                }}
+              />
+            }
+          />
+        </ProposalChatProvider>
         <Composer
           key={`${snapshot.chatId}|${projectId ?? ""}`}
           ready={ready}

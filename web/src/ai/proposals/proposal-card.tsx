@@ -7,7 +7,8 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { useCategories } from "@/lib/qapi/hooks";
 import { successText } from "./apply-texts";
-import { ORDER_RULE_BANNER } from "./order-rule";
+import { useProposalChat } from "./chat-context";
+import { blockedByOrderRule, ORDER_RULE_BANNER } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { ProposalCardView } from "./proposal-card-view";
 import { storedKindOf } from "./proposal-kinds";
@@ -33,14 +34,13 @@ export function useCategoryNames(): ReadonlyMap<string, string> {
   return new Map((categories.data ?? []).map((category) => [category.id, category.name]));
 }
 
-export function ProposalCard({
-  item: given,
-  chatId,
-  conversationTitle,
-  onChange,
-  onBanner,
-  blocked = false,
-}: ProposalCardProps) {
+export function ProposalCard(props: ProposalCardProps) {
+  const chat = useProposalChat();
+  const { item: given, chatId } = props;
+  const conversationTitle = props.conversationTitle ?? chat?.conversationTitle;
+  const onChange = props.onChange ?? chat?.onChange;
+  const onBanner = props.onBanner ?? (chat ? (text: string) => chat.onBanner(text) : undefined);
+  const blocked = props.blocked ?? (chat ? blockedByOrderRule(chat.transcript, [given.kind]) : false);
   const runner = useProposalRunner();
   const names = useCategoryNames();
   // A change shows at once; a new item from the chat replaces it.

@@ -1,0 +1,21 @@
+// How the chat view hands its proposal cards the transcript, the item update and the banner without
+// threading them through every turn and step component.
+import { createContext, type ReactNode, useContext } from "react";
+import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
+
+export type ProposalChat = {
+  transcript: readonly TranscriptItem[];
+  conversationTitle?: string;
+  onChange: (item: ProposalItem) => void;
+  onBanner: (text: string) => void;
+};
+
+const ProposalChatContext = createContext<ProposalChat | null>(null);
+
+export function ProposalChatProvider({ value, children }: { value: ProposalChat; children: ReactNode }) {
+  return <ProposalChatContext.Provider value={value}>{children}</ProposalChatContext.Provider>;
+}
+
+export function useProposalChat(): ProposalChat | null {
+  return useContext(ProposalChatContext);
+}
