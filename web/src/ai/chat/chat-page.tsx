@@ -8,6 +8,8 @@ import { Tooltip } from "@/components/ui/tooltip";
 import type { Capability } from "@/lib/ai";
 import { ProposalChatProvider } from "../proposals/chat-context";
 import { rememberProposal, storedCards } from "../proposals/chat-proposals";
+import { PendingProposalsBar } from "../proposals/pending-bar";
+import { type ChatAccess, useApplyMany } from "../proposals/use-apply-many";
 import { useCostDisplay } from "../settings/cost-display-store";
 import { formatExactMoney, formatMoney } from "../settings/cost-format";
 import { useConversations, useProjects } from "../stores/use-stores";
@@ -42,6 +44,8 @@ const PANELS: Record<Exclude<Panel, "files">, { title: string; description: stri
     description: "模型在一次对话里可以自行调用的工具，以及是否允许它自动调用。",
   },
 };
+
+const NO_IDS: ReadonlySet<string> = new Set();
 
 export function ChatPage() {
   const params = useParams({ strict: false }) as { conversationId?: string };
@@ -82,15 +86,30 @@ export function ChatPage() {
       if (item.state === "pending") rememberProposal(snapshot.chatId, item, conversationTitle ?? undefined);
     }
   }, [snapshot.items, snapshot.chatId, conversationTitle]);
+  const chatAccess = useMemo<ChatAccess>(
+    () => ({
+      chatId: snapshot.chatId,
+      conversationTitle: conversationTitle ?? undefined,
+      items: () => controller.chat.snapshot().items,
+      update: (item) => controller.chat.update(item.id, () => item),
+      setBanner: (text) => controller.chat.setBanner(text),
+    }),
+    [snapshot.chatId, conversationTitle, controller.chat],
+  );
+  const many = useApplyMany(chatAccess);
   const proposalChat = useMemo(
     () => ({
       transcript: snapshot.items,
       ...(conversationTitle ? { conversationTitle } : {}),
       onChange: (item: ProposalItem) => controller.chat.update(item.id, () => item),
       onBanner: (text: string) => controller.chat.setBanner(text),
+      applyMany: (ids: string[]) => void many.applyMany(ids),
+      dismissMany: many.dismissMany,
+      batchRunning: many.batch !== null,
     }),
-    [snapshot.items, conversationTitle, controller.chat],
+    [snapshot.items, conversationTitle, controller.chat, many],
   );
+
   const scrolledTo = useRef<string | null>(null);
   // biome-ignore lint/correctness/useExhaustiveDependencies: looked up again as the transcript grows
   useEffect(() => {
@@ -227,6 +246,14 @@ export function ChatPage() {
                 }}
               />
             }
+          />
+          <PendingProposalsBar
+            transcript={snapshot.items}
+            busyIds={NO_IDS}
+            batch={many.batch}
+            onApply={(ids) => void many.applyMany(ids)}
+            onDismiss={many.dismissMany}
+            onShow={(id) => document.getElementById(`proposal-${id}`)?.scrollIntoView({ block: "center" })}
           />
         </ProposalChatProvider>
         <Composer

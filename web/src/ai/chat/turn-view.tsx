@@ -3,6 +3,7 @@ import { memo, useEffect, useState } from "react";
 import { LazyMarkdownView } from "@/components/rich-text/lazy";
 import { cn } from "@/components/ui/cn";
 import { ProposalCard } from "../proposals/proposal-card";
+import { ChatTurnBulkBars } from "../proposals/turn-bulk-bars";
 import { CopyButton } from "./copy-button";
 import { StepDetails } from "./step-details";
 import { isProposal } from "./transcript";
@@ -214,6 +215,7 @@ function TurnViewBody({ turn, live, capabilityTitle, chatId }: TurnViewProps) {
             {capabilityTitle((item as { capabilityId: string }).capabilityId) ?? item.id}
           </div>
         ))}
+      <ChatTurnBulkBars turnItems={turn.process} />
       <Response turn={turn} />
     </article>
   );

@@ -8,6 +8,10 @@ export type ProposalChat = {
   conversationTitle?: string;
   onChange: (item: ProposalItem) => void;
   onBanner: (text: string) => void;
+  /** Several proposals at once, and whether such a batch runs. */
+  applyMany?: (ids: string[]) => void;
+  dismissMany?: (ids: string[]) => void;
+  batchRunning?: boolean;
 };
 
 const ProposalChatContext = createContext<ProposalChat | null>(null);
