@@ -199,4 +199,84 @@ describe("applyProposal and undoApply", () => {
     expect(titles).toEqual(["乙", "甲"].sort());
     expect(restored.some((q) => ids.includes(q.id))).toBe(false);
   });
+
+  it("rebuilds a paper's sections from a change, placing a repeated question once, and deletes it keeping questions", async () => {
+    const ids: string[] = [];
+    for (const text of ["一", "二"]) {
+      ids.push(
+        createdId(
+          await bank.qApi.createQuestion({
+            type: "short_answer",
+            title: { type: "doc", content: [] },
+            answer: null,
+            analysis: null,
+            difficulty: "easy",
+            tags: [{ kind: "source", value: text }],
+          }),
+          "no id",
+        ),
+      );
+    }
+    const [a = "", b = ""] = ids;
+    const created = await applied({
+      kind: "paper",
+      payload: {
+        id: "p-new",
+        paper: { title: "旧结构" },
+        sectionTitle: "甲",
+        questions: [{ id: a, type: "short_answer", title: "一" }],
+      },
+    });
+    if (created.kind !== "delete-paper") throw new Error("expected a paper undo");
+    const paperId = created.paperId;
+    const change = await applyProposal(bank, {
+      kind: "paper-update",
+      payload: {
+        id: "p-upd-paper",
+        paperId,
+        title: "旧结构",
+        before: { title: "旧结构", sections: [{ title: "甲", items: [{ score: 0 }] }] },
+        after: {
+          title: "新结构",
+          timeLimit: 45,
+          sections: [
+            {
+              title: "乙",
+              description: "说明",
+              items: [
+                { questionId: b, score: 5 },
+                { questionId: b, score: 6 },
+              ],
+            },
+            { title: "丙", items: [{ questionId: a, score: 3 }] },
+          ],
+        },
+      },
+    });
+    expect(change).toEqual({ ok: true });
+    const paper = await bank.qApi.getPaper({ id: paperId });
+    expect(paper).toMatchObject({ title: "新结构", timeLimit: 45 });
+    expect(
+      paper?.sections.map((s) => [s.title, s.description ?? "", s.items.map((i) => [i.questionId, i.score])]),
+    ).toEqual([
+      ["乙", "说明", [[b, 5]]],
+      ["丙", "", [[a, 3]]],
+    ]);
+
+    expect(
+      await applyProposal(bank, {
+        kind: "paper-update",
+        payload: {
+          id: "p-del-paper",
+          paperId,
+          title: "新结构",
+          delete: true,
+          before: { title: "新结构", sections: [] },
+          after: { title: "新结构", sections: [] },
+        },
+      }),
+    ).toEqual({ ok: true });
+    expect((await bank.qApi.getPapers()).some((p) => p.id === paperId)).toBe(false);
+    for (const id of ids) expect(await bank.qApi.getQuestion({ id })).toBeDefined();
+  });
 });
