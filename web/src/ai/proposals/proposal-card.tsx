@@ -7,6 +7,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { useCategories } from "@/lib/qapi/hooks";
 import { successText } from "./apply-texts";
+import { batchItems, ChatQuestionBatch } from "./chat-batch";
 import { useProposalChat } from "./chat-context";
 import { blockedByOrderRule, ORDER_RULE_BANNER } from "./order-rule";
 import { checkPayload } from "./payload-checks";
@@ -34,7 +35,23 @@ export function useCategoryNames(): ReadonlyMap<string, string> {
   return new Map((categories.data ?? []).map((category) => [category.id, category.name]));
 }
 
+/** A batched new question shows its batch once, at the first of them; the others show inside it. */
 export function ProposalCard(props: ProposalCardProps) {
+  const chat = useProposalChat();
+  const batch = chat ? batchItems(chat.transcript, props.item) : [];
+  if (batch.length < 2) return <SingleProposalCard {...props} />;
+  if (batch[0]?.id !== props.item.id) return null;
+  return (
+    <ChatQuestionBatch items={batch}>
+      {/* Each item's anchor is its own step row, which the chat view already marks. */}
+      {batch.map((item) => (
+        <SingleProposalCard key={item.id} {...props} item={item} flat />
+      ))}
+    </ChatQuestionBatch>
+  );
+}
+
+function SingleProposalCard(props: ProposalCardProps & { flat?: boolean }) {
   const chat = useProposalChat();
   const { item: given, chatId } = props;
   const conversationTitle = props.conversationTitle ?? chat?.conversationTitle;
@@ -113,6 +130,7 @@ export function ProposalCard(props: ProposalCardProps) {
         error={current.error}
         busy={busy}
         categories={names}
+        flat={props.flat ?? false}
         onApply={apply}
         onDismiss={() => change({ ...current, state: "dismissed" })}
       />

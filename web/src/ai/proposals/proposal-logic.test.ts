@@ -1,7 +1,7 @@
 // Payload checks, the draft conversion, apply and undo plans of every kind, and the category order rule.
 import type { PaperDetail, Question, QuestionUpdateProposal } from "@varnel/protocol";
 import { describe, expect, it } from "vitest";
-import type { TranscriptItem } from "@/ai/chat/transcript";
+import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
 import {
   MISSING_TARGET,
   PAPER_GONE,
@@ -14,6 +14,7 @@ import {
   planUndo,
   QUESTION_GONE,
 } from "./apply-plan";
+import { batchItems } from "./chat-batch";
 import { draftToQuestion } from "./draft-question";
 import { decodeDataUrl } from "./images";
 import { blockedByOrderRule } from "./order-rule";
@@ -485,5 +486,15 @@ describe("bulkBars", () => {
       item("c2", "category-proposal", "applied"),
     ]);
     expect(bars).toEqual([{ kind: "question", ids: ["q1", "q2"] }]);
+  });
+});
+
+describe("batchItems", () => {
+  const q = (id: string, batchId?: string, kind = "question-proposal"): ProposalItem =>
+    ({ kind, id, state: "pending", at: 0, proposal: batchId ? { batchId } : {} }) as ProposalItem;
+  it("gathers the new questions of one batch in transcript order; others have none", () => {
+    const transcript = [q("a", "b1"), q("x"), q("b", "b1"), q("u", "b1", "question-update-proposal")];
+    expect(batchItems(transcript, q("b", "b1")).map((item) => item.id)).toEqual(["a", "b"]);
+    expect(batchItems(transcript, q("x"))).toEqual([]);
   });
 });
