@@ -307,6 +307,13 @@ TEST_F(Supervisor, ShutdownKillsAndReapsTheChild) {
   sidecar::shutdown(state_);
   EXPECT_FALSE(process_exists(answer.value()["pid"].get<long>()));
   EXPECT_TRUE(sink_->wait_for("ai://exit", 1));
+
+  // A request the page sends while the window closes neither starts a new child nor waits.
+  auto late = call("hello");
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error().message, "宿主正在退出");
+  EXPECT_FALSE(sidecar::host_status(app_, state_).running);
+  EXPECT_EQ(pending_count(), 0u);
 }
 
 TEST_F(Supervisor, OpenDataFolderCreatesTheFolderAndRunsTheOpener) {

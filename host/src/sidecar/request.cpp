@@ -57,7 +57,12 @@ Result<json, SidecarFailure> send_request(const AppHandle& app, SidecarState& st
 
   auto [sender, receiver] = make_reply_channel();
   {
+    // Checked under the same lock as shutdown's sweep of the waiting requests: a request either
+    // sees the exit here or is swept by it.
     std::lock_guard pending(inner.pending_mutex);
+    if (inner.closing) {
+      return Err{internal_failure("宿主正在退出")};
+    }
     inner.pending.insert_or_assign(id, std::move(sender));
   }
   auto forget = [&] {

@@ -239,6 +239,9 @@ Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state) {
   ignore_sigpipe();
   auto& inner = state.inner();
   std::lock_guard slot(inner.process_mutex);
+  if (inner.closing) {
+    return Err{internal_failure("宿主正在退出")};
+  }
 
   if (inner.process) {
     switch (try_reap(inner.process->pid)) {
@@ -385,6 +388,7 @@ Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state) {
 
 void shutdown(SidecarState& state) {
   auto& inner = state.inner();
+  inner.closing = true;
   {
     std::unordered_map<std::string, ReplySender> ended;
     {

@@ -93,6 +93,10 @@ class SidecarState {
 
     std::atomic<std::uint64_t> request_counter{0};
 
+    // Set once the host begins to exit: no child starts and no request waits after that, so a
+    // request racing the exit ends at once instead of waiting out its reply limit.
+    std::atomic<bool> closing{false};
+
     std::mutex entry_mutex;
     std::optional<fs::path> entry;
 
