@@ -73,7 +73,7 @@ export async function startInterface(): Promise<void> {
     onConnected: session.onConnected,
   });
   const queryClient = createBankQueryClient();
-  const router = createAppRouter({ qApi, queryClient, session, tokenStore, loadDocx: () => import("docx") });
+  const router = createAppRouter({ qApi, queryClient, session, tokenStore });
   registerNavigator({
     toLogin: () => void router.navigate({ to: "/login" }),
     push: (address) => void router.navigate({ href: address }),

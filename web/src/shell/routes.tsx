@@ -42,8 +42,6 @@ export type AppRouterContext = {
   queryClient: QueryClient;
   session: SessionService;
   tokenStore: TokenStore;
-  /** Loads the Word writer; only the paper export calls it. */
-  loadDocx: () => Promise<typeof import("docx")>;
 };
 
 function RootLayout() {

@@ -4,9 +4,9 @@
 import { useRouterState } from "@tanstack/react-router";
 import { History, MessageSquarePlus, Sparkles, Wrench } from "lucide-react";
 import { useEffect, useMemo } from "react";
-import { toast } from "sonner";
-import { describeAiFailure, hasDesktopHost } from "@/lib/ai";
+import { hasDesktopHost } from "@/lib/ai";
 import type { NavEntry, NavGroup, NavGroupSource, PathHook } from "@/lib/frame-parts";
+import { archiveConversation } from "../stores/archive-conversation";
 import { conversationsStore } from "../stores/conversations-store";
 import { projectStore } from "../stores/project-store";
 import { useConversations, useProjects } from "../stores/use-stores";
@@ -14,13 +14,6 @@ import { conversationRows } from "./conversation-rows";
 
 const CONVERSATION_PATH = /^\/q\/chat\/([^/]+)$/;
 const PROJECT_PATH = /^\/q\/projects\/([^/]+)$/;
-
-function archive(id: string) {
-  conversationsStore.setArchived(id, true).then(
-    () => toast.success("对话已归档，可在设置 → 归档中恢复。"),
-    (error: unknown) => toast.error(describeAiFailure(error)),
-  );
-}
 
 function refreshBoth() {
   void projectStore.refresh();
@@ -47,7 +40,7 @@ function useConversationGroup(): NavGroup {
     title: row.title,
     subtitle: row.subtitle,
     to: row.to,
-    actions: [{ label: "归档", onSelect: () => archive(row.id) }],
+    actions: [{ label: "归档", onSelect: () => archiveConversation(row.id) }],
   }));
   return {
     id: "conversations",

@@ -5,7 +5,7 @@ import { Folder, FolderPlus } from "lucide-react";
 import { toast } from "sonner";
 import { describeAiFailure, openProjectFolder, type Project } from "@/lib/ai";
 import type { NavEntry, NavGroup, NavGroupSource } from "@/lib/frame-parts";
-import { conversationsStore } from "../stores/conversations-store";
+import { archiveConversation } from "../stores/archive-conversation";
 import { projectStore } from "../stores/project-store";
 import { useConversations, useProjects } from "../stores/use-stores";
 import { requestProjectEdit } from "./project-edit-request";
@@ -15,13 +15,6 @@ const CHAT_PATH = /^\/q\/chat\/([^/]+)$/;
 
 function failureToast(error: unknown) {
   toast.error(describeAiFailure(error));
-}
-
-/** The conversation menu of the other conversation rows, for the project's own rows. */
-function archiveConversation(id: string) {
-  conversationsStore
-    .setArchived(id, true)
-    .then(() => toast.success("对话已归档，可在设置 → 归档中恢复。"), failureToast);
 }
 
 function useProjectGroup(): NavGroup {

@@ -5,13 +5,14 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { Loader2 } from "lucide-react";
 import { useState } from "react";
+import { toast } from "sonner";
 import { LazyRichInput } from "@/components/rich-input/lazy";
 import { Button } from "@/components/ui/button";
 import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { JSONContent } from "@/lib/records";
-import { importedPaperId, importPaperRequest } from "./import-request";
+import { holdsUnsavedPicture, importedPaperId, importPaperRequest } from "./import-request";
 import { type PaperPreview, parsePaper } from "./paper-grammar";
 import { PreviewPanel } from "./preview-panel";
 
@@ -31,11 +32,18 @@ export function ImportPage() {
   const [touched, setTouched] = useState(false);
   const [preview, setPreview] = useState<PaperPreview | null>(null);
   const [importing, setImporting] = useState(false);
+  // Pasted pictures are still on their way to the server; a request must not carry them inline.
+  const [busy, setBusy] = useState(false);
 
   const confirmImport = async (shown: PaperPreview) => {
+    const request = importPaperRequest(shown);
+    if (holdsUnsavedPicture(request)) {
+      toast.error("部分图片仍在处理中，请稍候重新生成预览");
+      return;
+    }
     setImporting(true);
     await runAction({
-      run: () => qApi.importPaper(importPaperRequest(shown)),
+      run: () => qApi.importPaper(request),
       success: "试卷导入成功",
       fallback: "导入试卷失败",
       followUp: async (answer) => {
@@ -85,6 +93,7 @@ export function ImportPage() {
                 setContent(doc);
                 setTouched(true);
               }}
+              onBusyChange={(_id, isBusy) => setBusy(isBusy)}
             />
           </div>
           <div className="flex justify-end gap-2">
@@ -97,15 +106,19 @@ export function ImportPage() {
             >
               清空内容
             </Button>
-            <Button disabled={!touched} onClick={() => setPreview(parsePaper(content))}>
-              生成预览
+            <Button disabled={!touched || busy} onClick={() => setPreview(parsePaper(content))}>
+              {busy ? "图片上传中..." : "生成预览"}
             </Button>
           </div>
         </div>
         <div className="flex flex-col gap-3 self-start lg:sticky lg:top-4">
           <PreviewPanel preview={preview} />
           {preview && (
-            <Button className="w-full" disabled={importing} onClick={() => void confirmImport(preview)}>
+            <Button
+              className="w-full"
+              disabled={importing || busy}
+              onClick={() => void confirmImport(preview)}
+            >
               {importing && <Loader2 aria-hidden className="animate-spin" />}
               确认导入
             </Button>

@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createHttpQApi, type QApi } from "@/lib/qapi";
-import { importedPaperId, importPaperRequest } from "./import-request";
+import { holdsUnsavedPicture, importedPaperId, importPaperRequest } from "./import-request";
 import { parsePaper } from "./paper-grammar";
 import { sampleDocument, samplePath, textDocument } from "./paste-fixtures";
 
@@ -47,6 +47,24 @@ describe("the import request", () => {
     ["p1", null],
   ])("reads the new paper's id from %j as %j", (answer, id) => {
     expect(importedPaperId(answer)).toBe(id);
+  });
+
+  const image = (src: string) => ({ type: "doc", content: [{ type: "image", attrs: { src } }] });
+  it.each<[string, unknown, boolean]>([
+    [
+      "a pasted data URL in a stem",
+      { sections: [{ questions: [{ title: image("data:image/png;base64,AA") }] }] },
+      true,
+    ],
+    [
+      "a data URL deep in an option",
+      { sections: [{ questions: [{ options: [{ value: image("data:,x") }] }] }] },
+      true,
+    ],
+    ["a picture on the server", { sections: [{ questions: [{ title: image("/api/media/a.png") }] }] }, false],
+    ["text that mentions data:", { title: "data:image/png" }, false],
+  ])("finds %s: %j", (_name, request, expected) => {
+    expect(holdsUnsavedPicture(request)).toBe(expected);
   });
 });
 

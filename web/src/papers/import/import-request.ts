@@ -38,3 +38,13 @@ export function importedPaperId(answer: unknown): string | null {
     typeof answer === "object" && answer !== null ? (answer as { paperId?: unknown }).paperId : undefined;
   return typeof id === "string" ? id : null;
 }
+
+/** Whether a request still carries a picture pasted as a data URL (not yet moved to the server). */
+export function holdsUnsavedPicture(value: unknown): boolean {
+  if (Array.isArray(value)) return value.some(holdsUnsavedPicture);
+  if (typeof value !== "object" || value === null) return false;
+  const node = value as { type?: unknown; attrs?: { src?: unknown } };
+  if (node.type === "image" && typeof node.attrs?.src === "string" && node.attrs.src.startsWith("data:"))
+    return true;
+  return Object.values(value).some(holdsUnsavedPicture);
+}

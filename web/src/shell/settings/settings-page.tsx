@@ -3,7 +3,7 @@ import { type ComponentType, Suspense } from "react";
 import { AiSettingsTab, ArchiveSettingsTab, UsageSettingsTab } from "@/ai/public";
 import { cn } from "@/components/ui/cn";
 import { GeneralTab } from "./general-tab";
-import { SETTINGS_TABS, type SettingsTabId, settingsTabContent } from "./settings-tabs";
+import { SETTINGS_TABS, type SettingsTabId } from "./settings-tabs";
 
 const AI_TABS: Record<Exclude<SettingsTabId, "general">, ComponentType> = {
   ai: AiSettingsTab,
@@ -13,7 +13,7 @@ const AI_TABS: Record<Exclude<SettingsTabId, "general">, ComponentType> = {
 
 export function SettingsPage({ tab }: { tab: SettingsTabId }) {
   const navigate = useNavigate();
-  const Content = tab === "general" ? GeneralTab : (settingsTabContent(tab) ?? AI_TABS[tab]);
+  const Content = tab === "general" ? GeneralTab : AI_TABS[tab];
   return (
     <div className="mx-auto flex w-full max-w-4xl flex-col gap-5">
       <header className="flex flex-col gap-1">

@@ -1,5 +1,3 @@
-import type { ComponentType } from "react";
-
 export type SettingsTabId = "general" | "ai" | "usage" | "archive";
 
 export const SETTINGS_TABS: readonly { id: SettingsTabId; label: string }[] = [
@@ -12,15 +10,4 @@ export const SETTINGS_TABS: readonly { id: SettingsTabId; label: string }[] = [
 /** The route's `tab`: "ai", "usage" or "archive"; anything else means the general tab. */
 export function readSettingsTab(value: unknown): Exclude<SettingsTabId, "general"> | undefined {
   return value === "ai" || value === "usage" || value === "archive" ? value : undefined;
-}
-
-const tabContents = new Map<SettingsTabId, ComponentType>();
-
-/** The AI settings add their three tabs here. */
-export function registerSettingsTab(id: Exclude<SettingsTabId, "general">, content: ComponentType): void {
-  tabContents.set(id, content);
-}
-
-export function settingsTabContent(id: SettingsTabId): ComponentType | undefined {
-  return tabContents.get(id);
 }
