@@ -174,3 +174,87 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
   };
   return window;
 }
+
+/** Finding fields by their label and buttons by their text, and typing the way React listens for it. */
+export const PAGE_HELPERS = `
+  const byLabel = (text) => {
+    const label = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === text);
+    return label ? document.getElementById(label.htmlFor) : null;
+  };
+  const button = (text) =>
+    [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text) ?? null;
+  const type = (field, value) => {
+    field.focus();
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, value);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+`;
+
+/** Runs `expression` in the page (with `PAGE_HELPERS`) until `ready` accepts its value. */
+export async function waitInPage<T>(
+  target: DesktopWindow,
+  expression: string,
+  ready: (value: T) => boolean,
+  what: string,
+  patienceMs = 45_000,
+): Promise<T> {
+  const deadline = Date.now() + patienceMs;
+  let last: unknown = null;
+  for (;;) {
+    try {
+      last = await target.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         ${PAGE_HELPERS}
+         done(${expression});`,
+      );
+      if (ready(last as T)) return last as T;
+    } catch (error) {
+      last = String(error); // the page may be between documents
+    }
+    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
+    await sleep(200);
+  }
+}
+
+/** Runs statements in the page, with `PAGE_HELPERS`. */
+export async function inPage(target: DesktopWindow, statements: string): Promise<void> {
+  await target.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     ${PAGE_HELPERS}
+     ${statements}
+     done(null);`,
+  );
+}
+
+/** Points the sign-in page at `serverUrl`, signs in as `user` and waits for the dashboard. */
+export async function signInOnPage(
+  target: DesktopWindow,
+  serverUrl: string,
+  user: { username: string; password: string },
+): Promise<void> {
+  await waitInPage<boolean>(target, `byLabel("用户名或邮箱") !== null`, Boolean, "the sign-in page");
+  await inPage(
+    target,
+    `document.querySelector("details summary").click();
+     type(byLabel("服务器地址"), ${JSON.stringify(serverUrl)});
+     button("保存").click();`,
+  );
+  await waitInPage<string | null>(
+    target,
+    `localStorage.getItem("varnel.desktop.baseUrl")`,
+    (address) => address === serverUrl,
+    "the saved server address",
+  );
+  await inPage(
+    target,
+    `type(byLabel("用户名或邮箱"), ${JSON.stringify(user.username)});
+     type(byLabel("密码"), ${JSON.stringify(user.password)});
+     button("登录").click();`,
+  );
+  await waitInPage<string>(
+    target,
+    "location.hash",
+    (hash) => hash.startsWith("#/dashboard"),
+    "the dashboard",
+  );
+}
