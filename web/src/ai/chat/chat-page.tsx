@@ -221,14 +221,6 @@ export function ChatPage() {
             </Alert>
           )}
           {snapshot.banner && <Alert tone="info">{snapshot.banner}</Alert>}
-          {skill && (
-            <Alert tone="info">
-              <span className="flex-1">已选择技能「{skill.capability.title}」</span>
-              <button type="button" className="underline" onClick={() => setSkill(null)}>
-                取消
-              </button>
-            </Alert>
-          )}
         </div>
         <ProposalChatProvider value={proposalChat}>
           <TranscriptView
@@ -257,7 +249,7 @@ export function ChatPage() {
           />
         </ProposalChatProvider>
         <Composer
-          key={`${snapshot.chatId}|${projectId ?? ""}`}
+          key={`${snapshot.chatId}|${projectId ?? ""}|${skill?.capability.id ?? ""}`}
           ready={ready}
           busy={snapshot.busy}
           capabilities={capabilities}
@@ -270,6 +262,12 @@ export function ChatPage() {
           onNewChat={newChat}
           onToggleSkills={toggleSkills}
           onSelectSkill={(capability, input) => setSkill({ capability, input })}
+          skill={skill}
+          models={status?.models ?? []}
+          skillRunning={controller.skillRunning}
+          onLeaveSkill={() => setSkill(null)}
+          onStartSkill={controller.startSkill}
+          onStopSkill={controller.stopSkill}
         />
       </div>
       {panel === "files" && (

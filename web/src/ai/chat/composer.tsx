@@ -4,6 +4,8 @@ import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
 import { Tooltip } from "@/components/ui/tooltip";
 import { type Capability, describeAiFailure, invokeHost, type StagedFile, stageChatFiles } from "@/lib/ai";
+import { SkillComposer, skillHint } from "../skills/run/skill-composer";
+import type { SkillStart } from "../skills/run/skill-runner";
 import {
   moveHighlight,
   type SlashEntry,
@@ -26,6 +28,14 @@ export type ComposerProps = {
   onNewChat: () => void;
   onToggleSkills: () => void;
   onSelectSkill: (capability: Capability, input: string) => void;
+  /** Skill mode: the selected skill and the text it starts with. */
+  skill: { capability: Capability; input: string } | null;
+  models: readonly string[];
+  /** The user's skill run is in progress. */
+  skillRunning: boolean;
+  onLeaveSkill: () => void;
+  onStartSkill: (start: SkillStart) => void;
+  onStopSkill: () => void;
 };
 
 async function pickFiles(): Promise<string[]> {
@@ -85,7 +95,7 @@ export function Composer(props: ComposerProps) {
   };
 
   const submit = () => {
-    if (!ready || busy) return;
+    if (!ready || busy || props.skillRunning) return;
     const action = submitAction(text, staged, capabilities);
     switch (action.kind) {
       case "nothing":
@@ -153,6 +163,30 @@ export function Composer(props: ComposerProps) {
 
   const hasInput = text.trim() !== "" || staged.length > 0;
   const toolsDisabled = !ready || busy;
+  const skill =
+    props.skill && capabilities.some((held) => held.id === props.skill?.capability.id) ? props.skill : null;
+  if (skill)
+    return (
+      <div className="border-t border-border bg-background px-4 py-3">
+        <div className="mx-auto flex max-w-3xl flex-col gap-2">
+          <SkillComposer
+            capability={skill.capability}
+            initialText={skill.input}
+            models={props.models}
+            ready={ready}
+            busy={busy}
+            running={props.skillRunning}
+            onLeave={props.onLeaveSkill}
+            onStart={props.onStartSkill}
+            onStop={props.onStopSkill}
+          />
+          <div className="flex items-center justify-between gap-4 text-xs text-muted-foreground">
+            <div className="min-w-0 truncate">{props.statusLine}</div>
+            <span className="hidden shrink-0 md:inline">{skillHint(skill.capability)}</span>
+          </div>
+        </div>
+      </div>
+    );
   return (
     <div className="border-t border-border bg-background px-4 py-3">
       <div className="relative mx-auto flex max-w-3xl flex-col gap-2">
@@ -262,7 +296,7 @@ export function Composer(props: ComposerProps) {
                   type="button"
                   size="sm"
                   aria-label="发送"
-                  disabled={!ready || busy || !hasInput}
+                  disabled={!ready || busy || props.skillRunning || !hasInput}
                   onClick={submit}
                 >
                   发送

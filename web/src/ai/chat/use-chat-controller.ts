@@ -11,12 +11,16 @@ import {
   openConversation,
   type RuntimeStatus,
   status as readStatus,
+  runSkill,
+  type SkillEvent,
   chat as sendChat,
+  skillCancel,
   subscribeRuntimeEvents,
 } from "@/lib/ai";
 import { useSessionService } from "@/lib/session";
 import { readCostDisplay } from "../settings/cost-display-store";
 import { formatMoney } from "../settings/cost-format";
+import { SkillRunner, type SkillStart } from "../skills/run/skill-runner";
 import { conversationsStore } from "../stores/conversations-store";
 import { projectStore } from "../stores/project-store";
 import { ChatSession, makeChatId } from "./chat-session";
@@ -49,6 +53,17 @@ export function useChatController(route: ChatRoute) {
   routeRef.current = route;
   const loaded = useRef<string | null>(null);
   const mounted = useRef(true);
+  const [skillRunId, setSkillRunId] = useState<string | null>(null);
+  const [runner] = useState(
+    () =>
+      new SkillRunner(chat, {
+        runSkill,
+        skillCancel,
+        describeFailure: describeAiFailure,
+        onInProgress: (runId) => mounted.current && setSkillRunId(runId),
+        onRunEnded: () => void conversationsStore.refresh(),
+      }),
+  );
 
   const reloadStatus = useCallback(() => {
     if (!desktop) return;
@@ -72,11 +87,15 @@ export function useChatController(route: ChatRoute) {
 
   useEffect(() => {
     mounted.current = true;
-    chat.setHandlers({ onFinished, onTitled: () => void conversationsStore.refresh() });
+    chat.setHandlers({
+      onFinished,
+      onTitled: () => void conversationsStore.refresh(),
+      onSkillEvent: (event) => runner.handle(event as SkillEvent),
+    });
     return () => {
       mounted.current = false;
     };
-  }, [chat, onFinished]);
+  }, [chat, onFinished, runner]);
 
   // Mount: status, list, capabilities, and the one event subscription of this view.
   useEffect(() => {
@@ -150,10 +169,25 @@ export function useChatController(route: ChatRoute) {
     chatCancel(chat.snapshot().chatId).catch(() => undefined);
   }, [chat]);
 
+  const startSkill = useCallback((start: SkillStart) => void runner.start(start), [runner]);
+  const stopSkill = useCallback(() => runner.cancel(), [runner]);
+
   /** A new conversation while already on the new-conversation route: the route does not change. */
   const startNew = useCallback(() => {
     if (routeRef.current.conversationId === undefined && !chat.snapshot().busy) chat.reset(makeChatId());
   }, [chat]);
 
-  return { chat, snapshot, status, capabilities, desktop, send, stop, startNew };
+  return {
+    chat,
+    snapshot,
+    status,
+    capabilities,
+    desktop,
+    send,
+    stop,
+    startNew,
+    skillRunning: skillRunId !== null,
+    startSkill,
+    stopSkill,
+  };
 }
