@@ -4,6 +4,7 @@ import { LazyMarkdownView } from "@/components/rich-text/lazy";
 import { cn } from "@/components/ui/cn";
 import { ProposalCard } from "../proposals/proposal-card";
 import { ChatTurnBulkBars } from "../proposals/turn-bulk-bars";
+import { SkillRunCard } from "../skills/run/skill-run-card";
 import { CopyButton } from "./copy-button";
 import { StepDetails } from "./step-details";
 import { isProposal } from "./transcript";
@@ -206,15 +207,13 @@ function TurnViewBody({ turn, live, capabilityTitle, chatId }: TurnViewProps) {
       )}
       {turn.process
         .filter((item) => item.kind === "skill")
-        .map((item) => (
-          <div
-            key={item.id}
-            id={`skill-${item.id}`}
-            className="rounded border border-dashed px-3 py-2 text-xs text-muted-foreground"
-          >
-            {capabilityTitle((item as { capabilityId: string }).capabilityId) ?? item.id}
-          </div>
-        ))}
+        .map((item) =>
+          item.kind === "skill" ? (
+            <div key={item.id} id={`skill-${item.id}`}>
+              <SkillRunCard item={item} title={capabilityTitle(item.capabilityId)} />
+            </div>
+          ) : null,
+        )}
       <ChatTurnBulkBars turnItems={turn.process} />
       <Response turn={turn} />
     </article>
