@@ -95,7 +95,7 @@ export function Composer(props: ComposerProps) {
   };
 
   const submit = () => {
-    if (!ready || busy || props.skillRunning) return;
+    if (!ready || busy) return;
     const action = submitAction(text, staged, capabilities);
     switch (action.kind) {
       case "nothing":
@@ -162,7 +162,7 @@ export function Composer(props: ComposerProps) {
   };
 
   const hasInput = text.trim() !== "" || staged.length > 0;
-  const toolsDisabled = !ready || busy;
+  const toolsDisabled = !ready || busy || props.skillRunning;
   const skill =
     props.skill && capabilities.some((held) => held.id === props.skill?.capability.id) ? props.skill : null;
   if (skill)
@@ -296,7 +296,7 @@ export function Composer(props: ComposerProps) {
                   type="button"
                   size="sm"
                   aria-label="发送"
-                  disabled={!ready || busy || props.skillRunning || !hasInput}
+                  disabled={!ready || busy || !hasInput}
                   onClick={submit}
                 >
                   发送
