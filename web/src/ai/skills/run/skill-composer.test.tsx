@@ -102,4 +102,25 @@ describe("skill composer", () => {
     act(() => button("取消技能").click());
     expect(seen).toMatchObject({ stopped: 1, left: 1, started: [] });
   });
+
+  it("imports a file into the text and source name, and reports a file it cannot read", async () => {
+    render({ capability: capability("format"), initialText: "原有内容" });
+    const picker = field<HTMLInputElement>('input[type="file"]');
+    const choose = async (file: File) => {
+      Object.defineProperty(picker, "files", { value: [file], configurable: true });
+      await act(async () => {
+        picker.dispatchEvent(new Event("change", { bubbles: true }));
+        await Promise.resolve();
+      });
+    };
+    const broken = new File(["x"], "坏.md");
+    broken.text = () => Promise.reject(new Error("权限不足"));
+    await choose(broken);
+    expect(document.body.textContent).toContain("无法读取文件：权限不足");
+    expect(field<HTMLTextAreaElement>('textarea[aria-label="材料"]').value).toBe("原有内容");
+    await choose(new File(["第一题\n第二题"], "讲义.md"));
+    expect(field<HTMLTextAreaElement>('textarea[aria-label="材料"]').value).toBe("第一题\n第二题");
+    expect(field<HTMLInputElement>('input[aria-label="来源名称"]').value).toBe("讲义.md");
+    expect(document.body.textContent).not.toContain("无法读取文件");
+  });
 });
