@@ -99,11 +99,20 @@ describe("a paper in the desktop window", () => {
       "the paper in the list",
       90_000,
     );
-    await win.click(link);
-    await waitInPage<boolean>(
+    // A click while the list is still settling (its data, its address) may be lost: press again.
+    const onPaper = `location.hash.endsWith(${JSON.stringify(`/q/papers/${paperId}`)})`;
+    for (let attempt = 1; ; attempt++) {
+      await win.click(link).catch(() => undefined);
+      const there = await waitInPage<boolean>(win, onPaper, Boolean, "the paper's address", 10_000).catch(
+        () => false,
+      );
+      if (there) break;
+      if (attempt === 3) throw new Error("the paper's link did not open the paper");
+    }
+    await waitInPage<string>(
       win,
-      `location.hash.endsWith(${JSON.stringify(`/q/papers/${paperId}`)}) && button("导出 Word") !== null`,
-      Boolean,
+      `button("导出 Word") !== null ? "ready" : location.hash + " " + document.body.innerText.slice(0, 300)`,
+      (state) => state === "ready",
       "the paper with its export buttons",
       90_000,
     );
