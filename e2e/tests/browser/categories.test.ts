@@ -206,7 +206,7 @@ describe("the categories screen", () => {
     await page.getByRole("button", { name: "删除待删除" }).click();
     await confirm.getByRole("button", { name: "确定" }).click();
     await page.getByText("分类删除成功").waitFor();
-    await page.getByRole("cell", { name: "待删除" }).waitFor({ state: "detached" });
+    await page.getByRole("cell", { name: "待删除", exact: true }).waitFor({ state: "detached" });
     expect((await categories()).some((c) => c.name === "待删除")).toBe(false);
 
     await page.getByRole("button", { name: "删除标签 旧卷" }).click();

@@ -124,9 +124,11 @@ describe("frame", () => {
     await page.waitForURL((url) => url.pathname === "/q/chat");
     expect(path(page)).toBe("/q/chat?panel=tools");
 
-    // A screen that comes later shows the not-found page inside the frame.
+    // An address the interface does not know shows the not-found page, which leads to the questions.
+    await page.goto(`${server.url}/q/no-such-screen`);
     await page.getByText("页面不存在").waitFor();
-    expect(await page.getByRole("link", { name: "服务器已连接，打开设置" }).isVisible()).toBe(true);
+    await page.getByRole("link", { name: "前往题目" }).click();
+    await page.waitForURL((url) => url.pathname === "/q/questions");
   });
 
   it("shows the user, and signs out only after the confirmation", async () => {
