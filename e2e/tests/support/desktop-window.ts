@@ -57,7 +57,14 @@ function listHostProcesses(driverPid: number | undefined): number[] {
     .map(([pid]) => Number(pid));
 }
 
-export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<DesktopWindow> {
+/**
+ * Opens the window with a fresh home, or with `options.home` (which then outlives the window, so a
+ * later window opened with the same home finds the page's stored data again).
+ */
+export async function openDesktopWindow(
+  env: NodeJS.ProcessEnv = {},
+  options: { home?: string } = {},
+): Promise<DesktopWindow> {
   for (const binary of [hostBinary, fakeNode]) {
     if (!existsSync(binary)) {
       throw new Error(
@@ -65,14 +72,14 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
       );
     }
   }
-  const home = mkdtempSync(join(tmpdir(), "varnel-desktop-"));
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "varnel-desktop-"));
   const entry = join(home, "runtime", "index.mjs");
   mkdirSync(join(home, "runtime"), { recursive: true });
   writeFileSync(entry, "// the fake runtime ignores its entry script\n");
   // A stand-in for xdg-open on PATH records what the host asked the system to open.
   const bin = join(home, "bin");
   const openedLog = join(home, "opened.log");
-  mkdirSync(bin);
+  mkdirSync(bin, { recursive: true });
   writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${openedLog}'\n`, {
     mode: 0o755,
   });
@@ -109,6 +116,7 @@ export async function openDesktopWindow(env: NodeJS.ProcessEnv = {}): Promise<De
   const stopAll = async () => {
     await stopProcess(driver);
     await stopProcess(xvfb.process);
+    if (options.home) return;
     // The window's web processes may still be finishing their cache writes.
     await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };

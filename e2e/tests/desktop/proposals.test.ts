@@ -1,0 +1,236 @@
+// Proposal cards in the real desktop window, fed by the bundled AI runtime (the host's child) whose
+// DeepSeek provider is the scripted mock model, against a real varnel-server: the model proposes two
+// new categories and a batch of two questions in one turn; a question waits while a new category is
+// open; applied cards write to the bank and an undo takes its write back; the states survive closing
+// and reopening the window (same home, so the same local proposal store) and show in the inbox.
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { sleep } from "@varnel/test-support/processes";
+import {
+  ADMIN,
+  bankRequest,
+  type RunningServer,
+  signIn,
+  startServer,
+} from "@varnel/test-support/varnel-server";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { MockModelServer } from "../../../runtime/tests/fixtures/mock-model.js";
+import { type DesktopWindow, openDesktopWindow, signInOnPage } from "../support/desktop-window.js";
+import { repoRoot } from "../support/paths.js";
+
+const entry = `${repoRoot}resources/sidecar/index.mjs`;
+const KEPT = "力学基础";
+const DROPPED = "暂不需要的分类";
+const FIRST = "匀速直线运动的加速度是多少？";
+const SECOND = "力的国际单位是什么？";
+const BLOCKED = "请先应用分类提议，再应用其他提议。";
+
+let server: RunningServer;
+let token: string;
+let mock: MockModelServer;
+let win: DesktopWindow | null = null;
+let scratch: string;
+let configDir: string;
+let home: string;
+
+// Cards are found by a text their body shows (a category's name, a question's title).
+const PAGE_HELPERS = `
+  const setValue = (field, value) => {
+    field.focus();
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(field, value);
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  const card = (key) =>
+    [...document.querySelectorAll('article[aria-label^="建议"]')].find((a) => a.textContent.includes(key)) ?? null;
+  const stateOf = (key) => {
+    const header = card(key)?.querySelector("header");
+    return header ? header.lastElementChild.textContent : null;
+  };
+  const press = (key, text, around = false) => {
+    const root = around ? card(key).parentElement : card(key);
+    const found = [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+    if (!found) throw new Error("no button " + text + " at " + key);
+    found.click();
+  };
+  const states = () => Object.fromEntries(${JSON.stringify([KEPT, DROPPED, FIRST, SECOND])}.map((k) => [k, stateOf(k)]));
+  const shows = (text) => [...document.querySelectorAll("div, p")].some((e) => e.textContent.trim() === text);
+`;
+
+async function inPage<T = unknown>(statements: string): Promise<T> {
+  if (!win) throw new Error("no window");
+  const value = (await win.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     ${PAGE_HELPERS}
+     Promise.resolve().then(async () => { ${statements} }).then(done, (error) => done({ thrown: String(error) }));`,
+  )) as T;
+  const thrown = (value as { thrown?: string } | null)?.thrown;
+  if (thrown) throw new Error(thrown);
+  return value;
+}
+
+async function waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T> {
+  const deadline = Date.now() + 90_000;
+  let last: unknown = null;
+  for (;;) {
+    try {
+      last = await inPage<T>(`return ${expression};`);
+      if (ready(last as T)) return last as T;
+    } catch (error) {
+      last = String(error);
+    }
+    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
+    await sleep(250);
+  }
+}
+
+async function runtime<T>(method: string, params: unknown = null): Promise<T> {
+  const answer = await win?.invoke("ai_request", { method, params });
+  if (!answer?.ok) throw new Error(`${method}: ${JSON.stringify(answer?.error)}`);
+  return answer.value as T;
+}
+
+async function openSignedIn(): Promise<void> {
+  win = await openDesktopWindow(
+    { VARNEL_SIDECAR_NODE: process.execPath, VARNEL_SIDECAR_ENTRY: entry, VARNEL_PI_CONFIG_DIR: configDir },
+    { home },
+  );
+  // The window keeps its session across a restart in the same home; sign in only when asked.
+  const page = await waitFor<string>(
+    `document.querySelector("label") && [...document.querySelectorAll("label")].some((l) => l.textContent.trim() === "用户名或邮箱") ? "sign-in" : location.hash.startsWith("#/dashboard") ? "signed-in" : ""`,
+    (where) => where !== "",
+    "the sign-in page or the dashboard",
+  );
+  if (page === "sign-in") await signInOnPage(win, server.url, ADMIN);
+}
+
+const bankTitles = async (): Promise<string> =>
+  JSON.stringify(
+    (await bankRequest(server.url, token, "POST", "/api/q/questions/list", { page: 1, pageSize: 100 })).json,
+  );
+
+const categoryNames = async (): Promise<string[]> =>
+  ((await bankRequest(server.url, token, "GET", "/api/q/categories")).json as { name: string }[]).map(
+    (category) => category.name,
+  );
+
+const settled = (want: Record<string, string | null>) => (seen: Record<string, string | null>) =>
+  Object.entries(want).every(([key, state]) => seen[key] === state);
+
+beforeAll(async () => {
+  if (!existsSync(entry)) throw new Error(`${entry} is missing: run pnpm sidecar:build first`);
+  mock = new MockModelServer();
+  await mock.start();
+  server = await startServer();
+  token = await signIn(server.url);
+  scratch = mkdtempSync(join(tmpdir(), "varnel-proposals-"));
+  configDir = join(scratch, "pi");
+  home = join(scratch, "home");
+  mkdirSync(configDir);
+  mkdirSync(home);
+  writeFileSync(
+    join(configDir, "models.json"),
+    JSON.stringify({ providers: { deepseek: { baseUrl: mock.url } } }),
+  );
+  await openSignedIn();
+  await runtime("setCredential", { provider: "deepseek", apiKey: "sk-e2e-proposals" });
+  await runtime("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+}, 240_000);
+
+afterAll(async () => {
+  await win?.stop();
+  await server?.stop();
+  await mock?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+describe("proposal cards in the desktop window", () => {
+  it("holds questions back for an open new category, applies, undoes, dismisses and keeps the states", async () => {
+    const category = (name: string) => ({
+      toolCall: { name: "propose_category", args: { action: "create", name } },
+    });
+    const question = (title: string, answer: string) => ({ type: "short_answer", title, answer });
+    mock.enqueue(
+      {
+        chunks: [
+          category(KEPT),
+          category(DROPPED),
+          {
+            toolCall: {
+              name: "propose_questions",
+              args: { questions: [question(FIRST, "零"), question(SECOND, "牛顿")], difficulty: "easy" },
+            },
+          },
+        ],
+      },
+      { chunks: [{ text: "已生成 4 条提议，请确认。" }] },
+    );
+    await inPage(`location.hash = "#/q/chat";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false`,
+      Boolean,
+      "a composer that can send",
+    );
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="消息"]'), "建一个力学分类，再出两道题");
+       document.querySelector('button[aria-label="发送"]').click();`,
+    );
+    const route = await waitFor<string>(
+      `location.hash`,
+      (hash) => /^#\/q\/chat\/chat-/.test(hash),
+      "the conversation's own route",
+    );
+    const pending = { [KEPT]: "待确认", [DROPPED]: "待确认", [FIRST]: "待确认", [SECOND]: "待确认" };
+    await waitFor(`states()`, settled(pending), "four pending cards");
+
+    // A question waits while any new category of the turn is still open.
+    await inPage(`press(${JSON.stringify(FIRST)}, "应用");`);
+    await waitFor<boolean>(`shows(${JSON.stringify(BLOCKED)})`, Boolean, "the order rule's banner");
+    expect(await inPage(`return states();`)).toEqual(pending);
+    expect(await bankTitles()).not.toContain(FIRST);
+
+    await inPage(`press(${JSON.stringify(KEPT)}, "应用");`);
+    await waitFor(`states()`, settled({ [KEPT]: "已应用" }), "the applied category");
+    expect(await categoryNames()).toContain(KEPT);
+    await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
+    // The second new category still holds it back: the press changes nothing (and its apply button stays).
+    expect((await inPage<Record<string, string>>(`return states();`))[SECOND]).toBe("待确认");
+
+    await inPage(`press(${JSON.stringify(DROPPED)}, "忽略");`);
+    await waitFor(`states()`, settled({ [DROPPED]: "已忽略" }), "the dismissed category");
+    await inPage(`press(${JSON.stringify(FIRST)}, "应用");`);
+    await waitFor(`states()`, settled({ [FIRST]: "已保存" }), "the first saved question");
+    await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
+    await waitFor(`states()`, settled({ [SECOND]: "已保存" }), "the second saved question");
+    expect(await bankTitles()).toContain(FIRST);
+    expect(await bankTitles()).toContain(SECOND);
+    expect(await categoryNames()).not.toContain(DROPPED);
+
+    await inPage(`press(${JSON.stringify(SECOND)}, "撤销这次写入", true);`);
+    await waitFor(`states()`, settled({ [SECOND]: "待确认" }), "the undone question");
+    expect(await bankTitles()).not.toContain(SECOND);
+    expect(await bankTitles()).toContain(FIRST);
+
+    const final = { [KEPT]: "已应用", [DROPPED]: "已忽略", [FIRST]: "已保存", [SECOND]: "待确认" };
+    expect(await inPage(`return states();`)).toEqual(final);
+
+    await win?.stop();
+    win = null;
+    await openSignedIn();
+    await inPage(`location.hash = ${JSON.stringify(route)};`);
+    await waitFor(`states()`, settled(final), "the same states after a restart");
+
+    // The inbox lists the open one first, everything with the same states under "全部", and applies
+    // without the chat's order rule.
+    await inPage(`location.hash = "#/q/proposals";`);
+    const onlyOpen = { [KEPT]: null, [DROPPED]: null, [FIRST]: null, [SECOND]: "待确认" };
+    await waitFor(`states()`, settled(onlyOpen), "the open proposal in the inbox");
+    await inPage(
+      `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "全部").click();`,
+    );
+    await waitFor(`states()`, settled(final), "every proposal in the inbox");
+    await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
+    await waitFor(`states()`, settled({ [SECOND]: "已保存" }), "the question saved from the inbox");
+    expect(await bankTitles()).toContain(SECOND);
+  }, 400_000);
+});
