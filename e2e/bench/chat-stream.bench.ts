@@ -187,11 +187,14 @@ describe("the chat view in the desktop window", () => {
       });
       // Frames are watched from the page: the largest gap, and when the last piece is in the document.
       await inPage(
-        `const watch = { longest: 0, frames: 0, end: 0, start: performance.now() };
+        `const watch = { longest: 0, longestAt: 0, frames: 0, end: 0, start: performance.now() };
          window.__streamWatch = watch;
          let previous = performance.now();
          const tick = (now) => {
-           watch.longest = Math.max(watch.longest, now - previous);
+           if (now - previous > watch.longest) {
+             watch.longest = now - previous;
+             watch.longestAt = now - watch.start;
+           }
            previous = now;
            watch.frames += 1;
            const reply = document.querySelector('[data-testid="chat-response"]');
@@ -204,18 +207,20 @@ describe("the chat view in the desktop window", () => {
       );
       const processes = webProcesses();
       const before = cpuMs(processes);
-      const watch = await waitFor<{ longest: number; frames: number; end: number; start: number }>(
-        `window.__streamWatch`,
-        (value) => value.end > 0,
-        "the whole streamed reply",
-      );
+      const watch = await waitFor<{
+        longest: number;
+        longestAt: number;
+        frames: number;
+        end: number;
+        start: number;
+      }>(`window.__streamWatch`, (value) => value.end > 0, "the whole streamed reply");
       const spent = cpuMs(processes) - before;
       const seconds = (watch.end - watch.start) / 1000;
       cpu.push(spent);
       frames.push(watch.longest);
       lines.push(
         `  run ${run + 1}: ${PIECES} pieces in ${seconds.toFixed(1)} s (${(PIECES / seconds).toFixed(0)}/s), ` +
-          `${watch.frames} frames, web CPU ${spent.toFixed(0)} ms (${((spent / 1000 / seconds) * 100).toFixed(0)}% of a core) ` +
+          `${watch.frames} frames (longest ${watch.longest.toFixed(0)} ms, ${(watch.longestAt / 1000).toFixed(1)} s in), web CPU ${spent.toFixed(0)} ms (${((spent / 1000 / seconds) * 100).toFixed(0)}% of a core) ` +
           `over ${processes.length} web process(es)`,
       );
       streamedId = (
