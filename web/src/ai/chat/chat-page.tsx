@@ -6,6 +6,7 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
 import type { Capability } from "@/lib/ai";
+import { draftStorage, restoredRuns } from "../drafts/draft-store";
 import { ProposalChatProvider } from "../proposals/chat-context";
 import { rememberProposal, storedCards } from "../proposals/chat-proposals";
 import { PendingProposalsBar } from "../proposals/pending-bar";
@@ -58,7 +59,13 @@ export function ChatPage() {
   const controller = useChatController(
     conversationId === undefined
       ? { project: search.project }
-      : { conversationId, restore: (id, items) => placeProposalCards(items, storedCards(id)) },
+      : {
+          conversationId,
+          restore: (id, items) => [
+            ...placeProposalCards(items, storedCards(id)),
+            ...restoredRuns(draftStorage(), id, items),
+          ],
+        },
   );
   const { snapshot, status, capabilities, desktop } = controller;
   const [injected, setInjected] = useState<{ text: string; seq: number } | null>(null);

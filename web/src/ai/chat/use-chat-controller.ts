@@ -18,6 +18,7 @@ import {
   subscribeRuntimeEvents,
 } from "@/lib/ai";
 import { useSessionService } from "@/lib/session";
+import { draftStorage, storeRunDrafts } from "../drafts/draft-store";
 import { readCostDisplay } from "../settings/cost-display-store";
 import { formatMoney } from "../settings/cost-format";
 import { SkillRunner, type SkillStart } from "../skills/run/skill-runner";
@@ -61,7 +62,10 @@ export function useChatController(route: ChatRoute) {
         skillCancel,
         describeFailure: describeAiFailure,
         onInProgress: (runId) => mounted.current && setSkillRunId(runId),
-        onRunEnded: () => void conversationsStore.refresh(),
+        onRunEnded: (run) => {
+          void conversationsStore.refresh();
+          if (run) storeRunDrafts(draftStorage(), chat.snapshot().chatId, run);
+        },
       }),
   );
 

@@ -64,6 +64,15 @@ export function readDraftStore(storage: KeyValueStorage | undefined): DraftStore
   return store;
 }
 
+/** The browser's local storage, or undefined where there is none or it is denied. */
+export function draftStorage(): KeyValueStorage | undefined {
+  try {
+    return typeof localStorage === "undefined" ? undefined : localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
 const lastSavedAt = (runs: StoredRun[]): number => runs.at(-1)?.savedAt ?? 0;
 
 /** Writes a run's drafts under its conversation; a run without drafts is not written. Failures are ignored. */
