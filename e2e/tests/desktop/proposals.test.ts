@@ -54,6 +54,16 @@ const PAGE_HELPERS = `
     found.click();
   };
   const states = () => Object.fromEntries(${JSON.stringify([KEPT, DROPPED, FIRST, SECOND])}.map((k) => [k, stateOf(k)]));
+  // The pending bar's summary line and, per row, its kind and its apply button (text, enabled).
+  const pendingBar = () => {
+    const bar = document.querySelector('section[aria-label="待确认提议"]');
+    if (!bar) return null;
+    const rows = [...bar.querySelectorAll(":scope > div")].map((row) => {
+      const apply = row.querySelector("button");
+      return [row.querySelector("span").textContent, apply.textContent, !apply.disabled];
+    });
+    return { summary: bar.querySelector("p.font-medium")?.textContent ?? null, rows };
+  };
   const shows = (text) => [...document.querySelectorAll("div, p")].some((e) => e.textContent.trim() === text);
 `;
 
@@ -183,6 +193,13 @@ describe("proposal cards in the desktop window", () => {
     const pending = { [KEPT]: "待确认", [DROPPED]: "待确认", [FIRST]: "待确认", [SECOND]: "待确认" };
     await waitFor(`states()`, settled(pending), "four pending cards");
 
+    expect(await inPage(`return pendingBar();`)).toEqual({
+      summary: "待你确认 4 项 · 2 类",
+      rows: [
+        ["分类", "应用全部（2）", true],
+        ["题目", "先应用分类", false],
+      ],
+    });
     // A question waits while any new category of the turn is still open.
     await inPage(`press(${JSON.stringify(FIRST)}, "应用");`);
     await waitFor<boolean>(`shows(${JSON.stringify(BLOCKED)})`, Boolean, "the order rule's banner");
@@ -198,6 +215,10 @@ describe("proposal cards in the desktop window", () => {
 
     await inPage(`press(${JSON.stringify(DROPPED)}, "忽略");`);
     await waitFor(`states()`, settled({ [DROPPED]: "已忽略" }), "the dismissed category");
+    expect(await inPage(`return pendingBar();`)).toEqual({
+      summary: "待你确认 2 项 · 1 类",
+      rows: [["题目", "应用全部（2）", true]],
+    });
     await inPage(`press(${JSON.stringify(FIRST)}, "应用");`);
     await waitFor(`states()`, settled({ [FIRST]: "已保存" }), "the first saved question");
     await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
