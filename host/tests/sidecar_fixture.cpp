@@ -43,6 +43,7 @@ bool RecordingSink::wait_for(std::string_view name, std::size_t count,
 }
 
 void SidecarTest::SetUp() {
+  state_ = sidecar::SidecarState{};  // a TearDown before this one closed the previous state
   for (const char* name : {"VARNEL_SIDECAR_ENTRY", "VARNEL_SIDECAR_NODE", "VARNEL_PI_CONFIG_DIR",
                            "FAKE_NODE_VERSION", "FAKE_NODE_VERSION_STATUS"}) {
     ::unsetenv(name);

@@ -386,9 +386,11 @@ Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state) {
   return {};
 }
 
-void shutdown(SidecarState& state) {
+namespace {
+
+// Ends every waiting request and kills the child and any retired ones still alive.
+void stop_children(SidecarState& state) {
   auto& inner = state.inner();
-  inner.closing = true;
   {
     std::unordered_map<std::string, ReplySender> ended;
     {
@@ -412,6 +414,13 @@ void shutdown(SidecarState& state) {
   for (const auto& [generation, pid] : inner.retiring) {
     kill_child(pid);
   }
+}
+
+}  // namespace
+
+void shutdown(SidecarState& state) {
+  state.inner().closing = true;
+  stop_children(state);
 }
 
 HostStatus host_status(const AppHandle& app, SidecarState& state) {
@@ -443,7 +452,7 @@ HostStatus host_status(const AppHandle& app, SidecarState& state) {
 }
 
 HostStatus ai_restart(const AppHandle& app, SidecarState& state) {
-  shutdown(state);
+  stop_children(state);  // the next request starts a new child
   return host_status(app, state);
 }
 

@@ -127,6 +127,8 @@ class SidecarState {
 void retire_process_locked(SidecarState::Inner& inner);
 
 Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state);
+// The host's exit: ends every waiting request, kills the children, and refuses any later start
+// or request. `ai_restart` stops the children without closing.
 void shutdown(SidecarState& state);
 HostStatus host_status(const AppHandle& app, SidecarState& state);
 std::optional<fs::path> pi_config_dir(const AppHandle& app);
