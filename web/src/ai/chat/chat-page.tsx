@@ -17,7 +17,13 @@ import { useConversations, useProjects } from "../stores/use-stores";
 import { BrowserModeNotice, CHAT_BROWSER_LEAD } from "./browser-mode-notice";
 import { ChatEmpty } from "./chat-empty";
 import { Composer } from "./composer";
-import { isProposal, type ProposalItem, placeProposalCards, shortTokens } from "./transcript";
+import {
+  isProposal,
+  type ProposalItem,
+  placeProposalCards,
+  type SkillRunItem,
+  shortTokens,
+} from "./transcript";
 import { TranscriptView } from "./transcript-view";
 import { useChatController } from "./use-chat-controller";
 
@@ -113,8 +119,10 @@ export function ChatPage() {
       applyMany: (ids: string[]) => void many.applyMany(ids),
       dismissMany: many.dismissMany,
       batchRunning: many.batch !== null,
+      chatId: snapshot.chatId,
+      onRunChange: (item: SkillRunItem) => controller.chat.update(item.id, () => item),
     }),
-    [snapshot.items, conversationTitle, controller.chat, many],
+    [snapshot.items, snapshot.chatId, conversationTitle, controller.chat, many],
   );
 
   const scrolledTo = useRef<string | null>(null);

@@ -1,7 +1,7 @@
 // How the chat view hands its proposal cards the transcript, the item update and the banner without
 // threading them through every turn and step component.
 import { createContext, type ReactNode, useContext } from "react";
-import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
+import type { ProposalItem, SkillRunItem, TranscriptItem } from "@/ai/chat/transcript";
 
 export type ProposalChat = {
   transcript: readonly TranscriptItem[];
@@ -12,6 +12,9 @@ export type ProposalChat = {
   applyMany?: (ids: string[]) => void;
   dismissMany?: (ids: string[]) => void;
   batchRunning?: boolean;
+  /** The conversation's id and a skill run's replacement, for the drafts review in run cards. */
+  chatId?: string;
+  onRunChange?: (item: SkillRunItem) => void;
 };
 
 const ProposalChatContext = createContext<ProposalChat | null>(null);

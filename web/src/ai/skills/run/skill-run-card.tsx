@@ -1,8 +1,9 @@
 // The skill run card in a turn: a collapsible header with the run's figures, and a body with its
-// preview, progress, summary, error and drafts count. Reviewing and saving drafts lives elsewhere.
+// preview, progress, summary, error, drafts count and, once it ended, the review of its drafts.
 import { memo, useEffect, useState } from "react";
 import { cn } from "@/components/ui/cn";
 import type { SkillRunItem } from "../../chat/transcript";
+import { DraftReviewPanel } from "../../drafts/draft-review";
 import { headerFacts, progressFigures, runTimeText, STATE_LABELS } from "./run-card-text";
 import { asSkillRun } from "./skill-run";
 
@@ -100,6 +101,7 @@ function SkillRunCardBody({ item, title }: SkillRunCardProps) {
           {run.summary && <p>{run.summary}</p>}
           {run.error && <p className="text-red-700 dark:text-red-400">{run.error}</p>}
           {drafts > 0 && <p className="text-xs">{drafts} 道候选题</p>}
+          {!running && Array.isArray(run.drafts) && <DraftReviewPanel item={item} />}
           <button
             type="button"
             onClick={() => setOpen(false)}
