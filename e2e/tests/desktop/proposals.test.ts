@@ -2,7 +2,8 @@
 // DeepSeek provider is the scripted mock model, against a real varnel-server: the model proposes two
 // new categories and a batch of two questions in one turn; a question waits while a new category is
 // open; applied cards write to the bank and an undo takes its write back; the states survive closing
-// and reopening the window (same home, so the same local proposal store) and show in the inbox.
+// and reopening the window (same home, so the same local proposal store) and show in the inbox; a
+// question filed under a missing category fails with its details, kept across a restart.
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -253,5 +254,72 @@ describe("proposal cards in the desktop window", () => {
     await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
     await waitFor(`states()`, settled({ [SECOND]: "已保存" }), "the question saved from the inbox");
     expect(await bankTitles()).toContain(SECOND);
+  }, 400_000);
+
+  it("marks a question whose category is missing as failed, with details, and keeps that after a restart", async () => {
+    const title = "失败的题：摩擦力的方向？";
+    mock.enqueue(
+      {
+        chunks: [
+          {
+            toolCall: {
+              name: "propose_questions",
+              args: {
+                questions: [{ type: "short_answer", title, answer: "与相对运动方向相反" }],
+                categoryId: "no-such-category",
+              },
+            },
+          },
+        ],
+      },
+      { chunks: [{ text: "已提议。" }] },
+    );
+    await inPage(`location.hash = "#/q/chat";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
+      Boolean,
+      "a new conversation",
+    );
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="消息"]'), "再出一道题");
+       document.querySelector('button[aria-label="发送"]').click();`,
+    );
+    const route = await waitFor<string>(
+      `location.hash`,
+      (hash) => /^#\/q\/chat\/chat-/.test(hash),
+      "the conversation's own route",
+    );
+    await waitFor<string | null>(
+      `stateOf(${JSON.stringify(title)})`,
+      (state) => state === "待确认",
+      "the card",
+    );
+    await inPage(`press(${JSON.stringify(title)}, "应用");`);
+    await waitFor<string | null>(
+      `stateOf(${JSON.stringify(title)})`,
+      (state) => state === "保存失败",
+      "the failure",
+    );
+    // The failure's details and the retry button, as the card shows them.
+    const failure = () =>
+      inPage<{ summary: string; retry: boolean }>(
+        `const c = card(${JSON.stringify(title)});
+         return { summary: c.querySelector("details summary")?.textContent ?? "",
+                  retry: [...c.querySelectorAll("button")].some((b) => b.textContent.trim() === "重试") };`,
+      );
+    const shown = { summary: "应用失败，查看错误详情", retry: true };
+    expect(await failure()).toEqual(shown);
+    expect(await bankTitles()).not.toContain(title);
+
+    await win?.stop();
+    win = null;
+    await openSignedIn();
+    await inPage(`location.hash = ${JSON.stringify(route)};`);
+    await waitFor<string | null>(
+      `stateOf(${JSON.stringify(title)})`,
+      (state) => state === "保存失败",
+      "the failure after a restart",
+    );
+    expect(await failure()).toEqual(shown);
   }, 400_000);
 });
