@@ -1,0 +1,147 @@
+// @vitest-environment node
+/// <reference types="node" />
+// The drafts review in a run card, clicked through against a real varnel-server: selection shortcuts,
+// the save's bank writes and banner, the marks it leaves, and the local copy written after it.
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import type { SkillDraft } from "@varnel/protocol";
+import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
+import { Window } from "happy-dom";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { SkillRunItem } from "@/ai/chat/transcript";
+import { createHttpQApi, type QApi } from "@/lib/qapi";
+import { QApiProvider } from "@/lib/qapi/provider";
+import { type ProposalChat, ProposalChatProvider } from "../proposals/chat-context";
+import { DraftReviewPanel } from "./draft-review";
+import { DRAFTS_KEY, readDraftStore } from "./draft-store";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });
+
+let server: RunningServer;
+let api: QApi;
+let root: Root | null = null;
+
+// A page for React to render into; the test itself runs under Node so the server helper works.
+const page = new Window({ url: "http://localhost/" });
+for (const name of ["window", "document", "navigator", "localStorage", "HTMLElement", "Node", "Element"]) {
+  Object.defineProperty(globalThis, name, { value: page[name as keyof Window], configurable: true });
+}
+
+beforeAll(async () => {
+  server = await startServer();
+  const token = await signIn(server.url);
+  api = createHttpQApi({ baseUrl: server.url, token: () => token });
+});
+
+afterAll(async () => {
+  await server?.stop();
+});
+
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  document.body.innerHTML = "";
+  localStorage.removeItem(DRAFTS_KEY);
+});
+
+const draft = (id: string, title: string, severity?: "error" | "warning"): SkillDraft => ({
+  id,
+  question: { type: "short_answer", title, answer: "答" },
+  issues: severity ? [{ code: "c", severity, message: `${title}的问题` }] : [],
+  source: { documentName: "讲义", paragraphs: [1, 3], page: 2 },
+});
+
+function mount(run: SkillRunItem) {
+  const seen = { banners: [] as string[], runs: [] as SkillRunItem[] };
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  const queries = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const renderWith = (item: SkillRunItem) => {
+    const chat: ProposalChat = {
+      transcript: [item],
+      onChange: () => undefined,
+      onBanner: (text) => void seen.banners.push(text),
+      chatId: "chat-1",
+      onRunChange: (next) => {
+        seen.runs.push(next);
+        renderWith(next);
+      },
+    };
+    root?.render(
+      <QueryClientProvider client={queries}>
+        <QApiProvider qApi={api}>
+          <ProposalChatProvider value={chat}>
+            <DraftReviewPanel item={item} />
+          </ProposalChatProvider>
+        </QApiProvider>
+      </QueryClientProvider>,
+    );
+  };
+  act(() => renderWith(run));
+  return { container, seen };
+}
+
+const byText = (container: HTMLElement, text: string) =>
+  [...container.querySelectorAll("button")].find(
+    (button) => button.textContent === text,
+  ) as HTMLButtonElement;
+const checks = (container: HTMLElement) =>
+  [...container.querySelectorAll<HTMLInputElement>('input[aria-label="选择该题"]')].map((box) => box.checked);
+
+describe("drafts review", () => {
+  it("selects the usable drafts, saves them without a category and marks them saved", async () => {
+    const run: SkillRunItem = {
+      kind: "skill",
+      id: "run-1",
+      runId: "run-1",
+      capabilityId: "generate",
+      documentName: "讲义",
+      state: "done",
+      drafts: [
+        draft("d1", "评审第一题"),
+        draft("d2", "评审第二题", "error"),
+        draft("d3", "评审第三题", "warning"),
+      ],
+    };
+    const { container, seen } = mount(run);
+    expect(container.textContent).toContain("共 3 题");
+    expect(container.textContent).toContain("需修正 1");
+    expect(container.textContent).toContain("来源：讲义 · 第 2–4 段 · 第 2 页");
+    expect(container.textContent).toContain("未选分类 → 存为「未分类」");
+
+    act(() => byText(container, "仅选可用项").click());
+    expect(checks(container)).toEqual([true, false, true]);
+    const save = byText(container, "保存所选（2）");
+    await act(async () => {
+      save.click();
+      await vi.waitFor(() => expect(seen.banners).toHaveLength(1), { timeout: 20_000 });
+    });
+    expect(seen.banners).toEqual(["已保存 2 题到题库。未指定分类，可在题目里逐个调整。"]);
+    expect(container.textContent).toContain("已保存 2");
+    expect(byText(container, "保存所选（0）").disabled).toBe(true);
+
+    const listed = await api.listQuestions({ page: 1, pageSize: 50, filters: { search: "评审" } });
+    expect(listed.data.length).toBe(2);
+    expect(readDraftStore(localStorage).byConversation["chat-1"]?.[0]).toMatchObject({
+      runId: "run-1",
+      excluded: ["d2"],
+      saved: { d1: { status: "saved" }, d3: { status: "saved" } },
+    });
+  });
+
+  it("says so when a run found no questions", () => {
+    const { container } = mount({
+      kind: "skill",
+      id: "run-2",
+      runId: "run-2",
+      capabilityId: "generate",
+      documentName: "讲义",
+      state: "done",
+      drafts: [],
+    });
+    expect(container.textContent).toBe("这一段没有识别出题目。可以调整题型或附加要求后重新整理。");
+  });
+});
