@@ -322,4 +322,56 @@ describe("proposal cards in the desktop window", () => {
     );
     expect(await failure()).toEqual(shown);
   }, 400_000);
+
+  it("applies a batch of questions at once only after the new category, from the batch card", async () => {
+    const kept = "电学基础";
+    const titles = ["电流的单位是什么？", "电压的单位是什么？"];
+    mock.enqueue(
+      {
+        chunks: [
+          { toolCall: { name: "propose_category", args: { action: "create", name: kept } } },
+          {
+            toolCall: {
+              name: "propose_questions",
+              args: { questions: titles.map((t) => ({ type: "short_answer", title: t, answer: "见教材" })) },
+            },
+          },
+        ],
+      },
+      { chunks: [{ text: "已提议。" }] },
+    );
+    await inPage(`location.hash = "#/q/chat";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
+      Boolean,
+      "a new conversation",
+    );
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="消息"]'), "出两道电学题");
+       document.querySelector('button[aria-label="发送"]').click();`,
+    );
+    await waitFor<boolean>(
+      `stateOf(${JSON.stringify(kept)}) === "待确认" && ${JSON.stringify(titles)}.every((t) => stateOf(t) === "待确认")`,
+      Boolean,
+      "the pending cards",
+    );
+    const applyAll = `[...document.querySelector('article[aria-label="题目批次"]').querySelectorAll("button")]
+      .find((b) => b.textContent.trim() === "全部应用").click();`;
+    expect(await inPage(`return shows(${JSON.stringify(BLOCKED)});`)).toBe(false);
+    await inPage(applyAll);
+    await waitFor<boolean>(`shows(${JSON.stringify(BLOCKED)})`, Boolean, "the order rule's banner");
+    expect(await bankTitles()).not.toContain(titles[0]);
+
+    await inPage(`press(${JSON.stringify(kept)}, "应用");`);
+    await waitFor<string | null>(
+      `stateOf(${JSON.stringify(kept)})`,
+      (state) => state === "已应用",
+      "the category",
+    );
+    await inPage(applyAll);
+    await waitFor<boolean>(`shows("已应用 2 道题。")`, Boolean, "the batch's banner");
+    expect(await inPage(`return ${JSON.stringify(titles)}.map(stateOf);`)).toEqual(["已保存", "已保存"]);
+    const bank = await bankTitles();
+    for (const title of titles) expect(bank).toContain(title);
+  }, 400_000);
 });
