@@ -63,7 +63,9 @@ function mount(run: SkillRunItem) {
     const chat: ProposalChat = {
       transcript: [item],
       onChange: () => undefined,
-      onBanner: (text) => void seen.banners.push(text),
+      onBanner: (text) => {
+        if (text !== "") seen.banners.push(text);
+      },
       chatId: "chat-1",
       onRunChange: (next) => {
         seen.runs.push(next);

@@ -74,6 +74,8 @@ export function DraftReviewPanel({ item }: { item: SkillRunItem }) {
     const total = saveCandidates(reviewOf(latest.current)).length;
     if (total === 0) return;
     change({ saving: true, saveProgress: { done: 0, total } });
+    // An empty text hides the banner, so an older outcome does not stand beside this save.
+    chat?.onBanner("");
     const result = await runDraftSave(
       reviewOf(latest.current),
       (body) => qApi.createQuestion(body),
