@@ -309,6 +309,12 @@ describe("proposal cards in the desktop window", () => {
       );
     const shown = { summary: "应用失败，查看错误详情", retry: true };
     expect(await failure()).toEqual(shown);
+    expect(await inPage(`return shows("应用提议失败：categoryId: 分类不存在");`)).toBe(true);
+    // The report: the failure's name and message, then where it came from.
+    const report = await inPage<string>(
+      `return card(${JSON.stringify(title)}).querySelector("pre").textContent;`,
+    );
+    expect(report).toMatch(/^QApiError: categoryId: 分类不存在\n\S/);
     expect(await bankTitles()).not.toContain(title);
 
     await win?.stop();
@@ -368,6 +374,7 @@ describe("proposal cards in the desktop window", () => {
       (state) => state === "已应用",
       "the category",
     );
+    await waitFor<boolean>(`shows("已创建分类「${kept}」。")`, Boolean, "the category's banner");
     await inPage(applyAll);
     await waitFor<boolean>(`shows("已应用 2 道题。")`, Boolean, "the batch's banner");
     expect(await inPage(`return ${JSON.stringify(titles)}.map(stateOf);`)).toEqual(["已保存", "已保存"]);
