@@ -9,7 +9,8 @@ import { Window } from "happy-dom";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { SkillRunItem } from "@/ai/chat/transcript";
+import type { SkillRunItem, TranscriptItem } from "@/ai/chat/transcript";
+import { TooltipProvider } from "@/components/ui/tooltip";
 import { createHttpQApi, type QApi } from "@/lib/qapi";
 import { QApiProvider } from "@/lib/qapi/provider";
 import { type ProposalChat, ProposalChatProvider } from "../proposals/chat-context";
@@ -53,7 +54,7 @@ const draft = (id: string, title: string, severity?: "error" | "warning"): Skill
   source: { documentName: "讲义", paragraphs: [1, 3], page: 2 },
 });
 
-function mount(run: SkillRunItem) {
+function mount(run: SkillRunItem, before: TranscriptItem[] = []) {
   const seen = { banners: [] as string[], runs: [] as SkillRunItem[] };
   const container = document.createElement("div");
   document.body.append(container);
@@ -61,7 +62,7 @@ function mount(run: SkillRunItem) {
   const queries = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   const renderWith = (item: SkillRunItem) => {
     const chat: ProposalChat = {
-      transcript: [item],
+      transcript: [...before, item],
       onChange: () => undefined,
       onBanner: (text) => {
         if (text !== "") seen.banners.push(text);
@@ -75,9 +76,11 @@ function mount(run: SkillRunItem) {
     root?.render(
       <QueryClientProvider client={queries}>
         <QApiProvider qApi={api}>
-          <ProposalChatProvider value={chat}>
-            <DraftReviewPanel item={item} />
-          </ProposalChatProvider>
+          <TooltipProvider>
+            <ProposalChatProvider value={chat}>
+              <DraftReviewPanel item={item} />
+            </ProposalChatProvider>
+          </TooltipProvider>
         </QApiProvider>
       </QueryClientProvider>,
     );
@@ -145,5 +148,28 @@ describe("drafts review", () => {
       drafts: [],
     });
     expect(container.textContent).toBe("这一段没有识别出题目。可以调整题型或附加要求后重新整理。");
+  });
+
+  it("holds the save back while a new category proposed in this turn waits", () => {
+    const category: TranscriptItem = {
+      kind: "category-proposal",
+      id: "p1",
+      proposal: { id: "p1", action: "create", after: { name: "新类别" } },
+      state: "pending",
+      at: 1,
+    };
+    const { container } = mount(
+      {
+        kind: "skill",
+        id: "run-3",
+        runId: "run-3",
+        capabilityId: "generate",
+        documentName: "讲义",
+        state: "done",
+        drafts: [draft("d1", "等待的题")],
+      },
+      [category],
+    );
+    expect(byText(container, "先应用分类").disabled).toBe(true);
   });
 });
