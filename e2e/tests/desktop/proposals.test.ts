@@ -254,6 +254,10 @@ describe("proposal cards in the desktop window", () => {
     await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
     await waitFor(`states()`, settled({ [SECOND]: "已保存" }), "the question saved from the inbox");
     expect(await bankTitles()).toContain(SECOND);
+    await inPage(`press(${JSON.stringify(SECOND)}, "撤销这次写入", true);`);
+    await waitFor(`states()`, settled({ [SECOND]: "待确认" }), "the question undone from the inbox");
+    expect(await bankTitles()).not.toContain(SECOND);
+    expect(await bankTitles()).toContain(FIRST);
   }, 400_000);
 
   it("marks a question whose category is missing as failed, with details, and keeps that after a restart", async () => {
