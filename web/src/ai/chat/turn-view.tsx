@@ -169,7 +169,7 @@ function Response({ turn }: { turn: Turn }) {
     <div className="flex flex-col gap-1" data-testid="chat-response">
       {(response.text !== "" || streaming) && (
         <div className="flex items-end gap-0.5">
-          <LazyMarkdownView text={response.text} />
+          <LazyMarkdownView text={response.text} streaming={streaming} />
           {streaming && (
             <span aria-hidden className="animate-pulse">
               ▍

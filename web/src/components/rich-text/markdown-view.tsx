@@ -4,6 +4,7 @@ import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
 import { cn } from "@/components/ui/cn";
 import { highlightCode } from "./code-highlight";
+import { splitMarkdownBlocks } from "./markdown-blocks";
 
 // The syntax tree's types, as react-markdown hands them to components.
 type Element = NonNullable<ExtraProps["node"]>;
@@ -45,19 +46,38 @@ function CodeBlock({ node, children, ...rest }: ComponentProps<"pre"> & ExtraPro
 const REMARK_PLUGINS = [remarkGfm, remarkBreaks];
 const COMPONENTS = { pre: CodeBlock };
 
-export type MarkdownViewProps = { text: string; className?: string };
+export type MarkdownViewProps = {
+  text: string;
+  className?: string;
+  /** A reply still arriving: only its last block is parsed again when the text grows. */
+  streaming?: boolean;
+};
+
+const MarkdownBlock = memo(function MarkdownBlock({ text }: { text: string }) {
+  return (
+    <Markdown remarkPlugins={REMARK_PLUGINS} components={COMPONENTS}>
+      {text}
+    </Markdown>
+  );
+});
 
 /**
  * The assistant's Markdown as HTML: GitHub Flavored Markdown, single line breaks kept, raw HTML shown
  * as its characters (react-markdown turns it into text without an HTML plugin), code highlighted.
- * Memoised on the text, so a streaming reply is parsed once per change.
+ * Memoised on the text, so a reply is parsed once per change; while it streams, the settled blocks
+ * are not parsed again, and the finished reply is parsed whole once.
  */
-export const MarkdownView = memo(function MarkdownView({ text, className }: MarkdownViewProps) {
+export const MarkdownView = memo(function MarkdownView({ text, className, streaming }: MarkdownViewProps) {
   return (
     <div className={cn("prose-chat", className)}>
-      <Markdown remarkPlugins={REMARK_PLUGINS} components={COMPONENTS}>
-        {text}
-      </Markdown>
+      {streaming ? (
+        splitMarkdownBlocks(text).map((block, index) => (
+          // biome-ignore lint/suspicious/noArrayIndexKey: blocks only grow at the end, so an index names one block
+          <MarkdownBlock key={index} text={block} />
+        ))
+      ) : (
+        <MarkdownBlock text={text} />
+      )}
     </div>
   );
 });
