@@ -1,11 +1,11 @@
 // @vitest-environment node
 /// <reference types="node" />
+import "./node-page";
 // The drafts review in a run card, clicked through against a real varnel-server: selection shortcuts,
 // the save's bank writes and banner, the marks it leaves, and the local copy written after it.
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import type { SkillDraft } from "@varnel/protocol";
 import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
-import { Window } from "happy-dom";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
@@ -23,12 +23,6 @@ vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });
 let server: RunningServer;
 let api: QApi;
 let root: Root | null = null;
-
-// A page for React to render into; the test itself runs under Node so the server helper works.
-const page = new Window({ url: "http://localhost/" });
-for (const name of ["window", "document", "navigator", "localStorage", "HTMLElement", "Node", "Element"]) {
-  Object.defineProperty(globalThis, name, { value: page[name as keyof Window], configurable: true });
-}
 
 beforeAll(async () => {
   server = await startServer();
@@ -171,5 +165,40 @@ describe("drafts review", () => {
       [category],
     );
     expect(byText(container, "先应用分类").disabled).toBe(true);
+  });
+
+  it("edits a draft in the dialog: a new option after A and B is C, and the edit shows in the entry", () => {
+    const choice: SkillDraft = {
+      ...draft("d1", "选择题"),
+      question: {
+        type: "single_choice",
+        title: "选择题",
+        options: [
+          { label: "A", text: "甲", isAnswer: true },
+          { label: "B", text: "乙", isAnswer: false },
+        ],
+      },
+    };
+    const { container, seen } = mount({
+      kind: "skill",
+      id: "run-4",
+      runId: "run-4",
+      capabilityId: "generate",
+      documentName: "讲义",
+      state: "done",
+      drafts: [choice],
+    });
+    act(() => byText(container, "编辑").click());
+    act(() => byText(document.body, "添加选项").click());
+    const label = document.body.querySelector<HTMLInputElement>('input[aria-label="选项 3 字母"]');
+    expect(label?.value).toBe("C");
+    act(() => byText(document.body, "保存修改").click());
+    expect(seen.runs.at(-1)?.edits).toEqual({
+      d1: {
+        ...choice.question,
+        options: [...(choice.question.options ?? []), { label: "C", text: "", isAnswer: false }],
+      },
+    });
+    expect(container.textContent).toContain("C. ");
   });
 });
