@@ -64,7 +64,7 @@ export function pendingRows(transcript: readonly TranscriptItem[]): PendingRow[]
     failed: items.filter((item) => item.state === "failed").length,
     title:
       items.length > 1
-        ? `${PENDING_LABELS[kind]} 共 ${items.length} 条`
+        ? `${PENDING_LABELS[kind]}共 ${items.length} 条`
         : singleTitle(kind, items[0]?.proposal),
   }));
 }

@@ -465,7 +465,7 @@ describe("pendingRows", () => {
     ]);
     expect(rows.map((r) => [r.kind, r.ids, r.failed, r.title])).toEqual([
       ["category", ["c"], 0, "新建「函数」"],
-      ["question", ["q1", "q2"], 1, "题目 共 2 条"],
+      ["question", ["q1", "q2"], 1, "题目共 2 条"],
       ["question-delete", ["d"], 0, "删除 2 道题"],
     ]);
   });
