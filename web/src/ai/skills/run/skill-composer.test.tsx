@@ -103,6 +103,20 @@ describe("skill composer", () => {
     expect(seen).toMatchObject({ stopped: 1, left: 1, started: [] });
   });
 
+  it("keeps the text of a skill left with 取消技能 for when it is chosen again", () => {
+    const seen = render({ capability: capability("format") });
+    type(field<HTMLTextAreaElement>('textarea[aria-label="材料"]'), "未完成的材料");
+    act(() => button("取消技能").click());
+    expect(seen.left).toBe(1);
+    act(() => root?.unmount());
+    render({ capability: capability("format") });
+    expect(field<HTMLTextAreaElement>('textarea[aria-label="材料"]').value).toBe("未完成的材料");
+    act(() => button("开始整理").click());
+    act(() => root?.unmount());
+    render({ capability: capability("format") });
+    expect(field<HTMLTextAreaElement>('textarea[aria-label="材料"]').value).toBe("");
+  });
+
   it("imports a file into the text and source name, and reports a file it cannot read", async () => {
     render({ capability: capability("format"), initialText: "原有内容" });
     const picker = field<HTMLInputElement>('input[type="file"]');

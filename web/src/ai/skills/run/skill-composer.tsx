@@ -32,10 +32,19 @@ export type SkillComposerProps = {
 
 const field = "rounded-md border border-border bg-background px-2 py-1 text-sm disabled:opacity-50";
 
+/** A skill's text while its mode is left unfinished: hidden, not lost, until the skill is chosen again. */
+const keptText = new Map<string, string>();
+
 export function SkillComposer(props: SkillComposerProps) {
   const { capability, ready, busy, running } = props;
   const generate = capability.options === "generate";
-  const [text, setText] = useState(props.initialText);
+  const [text, setTextState] = useState(
+    props.initialText !== "" ? props.initialText : (keptText.get(capability.id) ?? ""),
+  );
+  const setText = (next: string) => {
+    setTextState(next);
+    keptText.set(capability.id, next);
+  };
   const [source, setSource] = useState(generate ? GENERATE_SOURCE : DEFAULT_SOURCE);
   const [advanced, setAdvanced] = useState(false);
   const [form, setForm] = useState<SkillForm>(initialSkillForm);
