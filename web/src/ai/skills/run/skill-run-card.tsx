@@ -101,7 +101,11 @@ function SkillRunCardBody({ item, title }: SkillRunCardProps) {
           {run.summary && <p>{run.summary}</p>}
           {run.error && <p className="text-red-700 dark:text-red-400">{run.error}</p>}
           {drafts > 0 && <p className="text-xs">{drafts} 道候选题</p>}
-          {!running && Array.isArray(run.drafts) && <DraftReviewPanel item={item} />}
+          {/* A run stopped or failed before any draft says so in its own lines; only a finished run
+              with nothing found gets the review's hint to adjust and run again. */}
+          {!running && Array.isArray(run.drafts) && (drafts > 0 || run.state === "done") && (
+            <DraftReviewPanel item={item} />
+          )}
           <button
             type="button"
             onClick={() => setOpen(false)}
