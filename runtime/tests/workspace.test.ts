@@ -221,9 +221,12 @@ describe("projects", () => {
   it("opens the project folder with xdg-open, passing the folder as one argument", async () => {
     const bin = mkdtempSync(join(tmpdir(), "varnel-bin-"));
     const record = join(bin, "opened.txt");
-    writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s|%s' "$#" "$1" > '${record}'\n`, {
-      mode: 0o755,
-    });
+    // Written aside and renamed, so the test never reads the record half written.
+    writeFileSync(
+      join(bin, "xdg-open"),
+      `#!/bin/sh\nprintf '%s|%s' "$#" "$1" > '${record}.part' && mv '${record}.part' '${record}'\n`,
+      { mode: 0o755 },
+    );
     const odd = mkdtempSync(join(tmpdir(), "varnel 'odd $(name) "));
     const { project } = await runtime.call<{ project: { id: string; dir: string } }>("createProject", {
       dir: odd,
