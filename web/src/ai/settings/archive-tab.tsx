@@ -87,94 +87,98 @@ function ArchiveTabContent() {
         !failure && <p className="text-sm text-muted-foreground">正在读取归档…</p>
       ) : (
         <>
-          <section aria-label="已归档项目" className="flex flex-col gap-2">
-            <h3 className="text-sm font-semibold">已归档项目</h3>
-            {projects.length === 0 ? (
-              <p className="text-sm text-muted-foreground">没有已归档项目。</p>
-            ) : (
-              <ul className="flex flex-col divide-y divide-border rounded-md border border-border">
-                {projects.map((p) => (
-                  <li key={p.id} className="flex items-center gap-3 px-3 py-2">
-                    <div className="flex min-w-0 flex-1 flex-col">
-                      <span className="font-medium">{p.name}</span>
-                      <span className="truncate text-xs text-muted-foreground">
-                        {p.dir} · {p.conversationCount} 个会话
-                      </span>
-                    </div>
-                    <Button
-                      variant="outline"
-                      size="sm"
-                      disabled={restoring}
-                      aria-label={`恢复 ${p.name}`}
-                      onClick={() =>
-                        void restore(async () => {
-                          await projectStore.setArchived(p.id, false);
-                          await Promise.all([projectStore.refresh(), conversationsStore.refresh()]);
-                        }, `已恢复项目「${p.name}」。`)
-                      }
-                    >
-                      恢复
-                    </Button>
-                    <ConfirmPopover
-                      title={`删除归档项目「${p.name}」？`}
-                      description="只删除项目记录；目录、文件与会话记录都会保留，项目下的会话会转为未归类。"
-                      confirmText="删除项目"
-                      onConfirm={() => remove(() => projectStore.remove(p.id))}
-                    >
-                      <Button variant="outline" size="sm" disabled={restoring} aria-label={`删除 ${p.name}`}>
-                        删除
-                      </Button>
-                    </ConfirmPopover>
-                  </li>
-                ))}
-              </ul>
-            )}
-          </section>
-          <section aria-label="已归档对话" className="flex flex-col gap-2">
-            <h3 className="text-sm font-semibold">已归档对话</h3>
-            {conversations.length === 0 ? (
-              <p className="text-sm text-muted-foreground">没有已归档对话。</p>
-            ) : (
-              <ul className="flex flex-col divide-y divide-border rounded-md border border-border">
-                {conversations.map((c) => (
-                  <li key={c.id} className="flex items-center gap-3 px-3 py-2">
-                    <div className="flex min-w-0 flex-1 flex-col">
-                      <span className="font-medium">{c.title}</span>
-                      <span className="text-xs text-muted-foreground">
-                        {c.projectLabel} · {new Date(c.updatedAt).toLocaleString("zh-CN")}
-                      </span>
-                    </div>
-                    <Button
-                      variant="outline"
-                      size="sm"
-                      disabled={restoring}
-                      aria-label={`恢复 ${c.title}`}
-                      onClick={() =>
-                        void restore(async () => {
-                          await conversationsStore.setArchived(c.id, false);
-                          await conversationsStore.refresh();
-                        }, `已恢复对话「${c.title}」。`)
-                      }
-                    >
-                      恢复
-                    </Button>
-                    <ConfirmPopover
-                      title={`删除归档对话「${c.title}」？`}
-                      description="会删除本机上的会话记录文件，不可恢复；项目目录里的文件不受影响。"
-                      confirmText="删除对话"
-                      onConfirm={() => remove(() => conversationsStore.remove(c.id))}
-                    >
-                      <Button variant="outline" size="sm" disabled={restoring} aria-label={`删除 ${c.title}`}>
-                        删除
-                      </Button>
-                    </ConfirmPopover>
-                  </li>
-                ))}
-              </ul>
-            )}
-          </section>
+          <ArchivedList
+            title="已归档项目"
+            empty="没有已归档项目。"
+            busy={restoring}
+            entries={projects.map((p) => ({
+              id: p.id,
+              name: p.name,
+              detail: `${p.dir} · ${p.conversationCount} 个会话`,
+              restore: () =>
+                restore(async () => {
+                  await projectStore.setArchived(p.id, false);
+                  await Promise.all([projectStore.refresh(), conversationsStore.refresh()]);
+                }, `已恢复项目「${p.name}」。`),
+              deleteTitle: `删除归档项目「${p.name}」？`,
+              deleteDescription: "只删除项目记录；目录、文件与会话记录都会保留，项目下的会话会转为未归类。",
+              deleteText: "删除项目",
+              remove: () => remove(() => projectStore.remove(p.id)),
+            }))}
+          />
+          <ArchivedList
+            title="已归档对话"
+            empty="没有已归档对话。"
+            busy={restoring}
+            entries={conversations.map((c) => ({
+              id: c.id,
+              name: c.title,
+              detail: `${c.projectLabel} · ${new Date(c.updatedAt).toLocaleString("zh-CN")}`,
+              restore: () =>
+                restore(async () => {
+                  await conversationsStore.setArchived(c.id, false);
+                  await conversationsStore.refresh();
+                }, `已恢复对话「${c.title}」。`),
+              deleteTitle: `删除归档对话「${c.title}」？`,
+              deleteDescription: "会删除本机上的会话记录文件，不可恢复；项目目录里的文件不受影响。",
+              deleteText: "删除对话",
+              remove: () => remove(() => conversationsStore.remove(c.id)),
+            }))}
+          />
         </>
       )}
     </SettingsSection>
+  );
+}
+
+type ArchivedEntry = {
+  id: string;
+  name: string;
+  detail: string;
+  restore: () => Promise<void>;
+  deleteTitle: string;
+  deleteDescription: string;
+  deleteText: string;
+  remove: () => Promise<void>;
+};
+
+function ArchivedList(props: { title: string; empty: string; busy: boolean; entries: ArchivedEntry[] }) {
+  return (
+    <section aria-label={props.title} className="flex flex-col gap-2">
+      <h3 className="text-sm font-semibold">{props.title}</h3>
+      {props.entries.length === 0 ? (
+        <p className="text-sm text-muted-foreground">{props.empty}</p>
+      ) : (
+        <ul className="flex flex-col divide-y divide-border rounded-md border border-border">
+          {props.entries.map((entry) => (
+            <li key={entry.id} className="flex items-center gap-3 px-3 py-2">
+              <div className="flex min-w-0 flex-1 flex-col">
+                <span className="font-medium">{entry.name}</span>
+                <span className="truncate text-xs text-muted-foreground">{entry.detail}</span>
+              </div>
+              <Button
+                variant="outline"
+                size="sm"
+                disabled={props.busy}
+                aria-label={`恢复 ${entry.name}`}
+                onClick={() => void entry.restore()}
+              >
+                恢复
+              </Button>
+              <ConfirmPopover
+                title={entry.deleteTitle}
+                description={entry.deleteDescription}
+                confirmText={entry.deleteText}
+                onConfirm={entry.remove}
+              >
+                <Button variant="outline" size="sm" disabled={props.busy} aria-label={`删除 ${entry.name}`}>
+                  删除
+                </Button>
+              </ConfirmPopover>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
   );
 }
