@@ -48,8 +48,8 @@ async function signIn(page: Page, identity: string) {
 }
 
 const frame = (page: Page) => page.getByRole("complementary", { name: "侧边栏" });
-const path = (page: Page) => {
-  const url = new URL(page.url());
+const path = (at: Page | URL) => {
+  const url = at instanceof URL ? at : new URL(at.url());
   return `${url.pathname}${url.search}${url.hash}`;
 };
 const crumbs = (page: Page) =>
@@ -105,24 +105,22 @@ describe("frame", () => {
     await page.goto(`${server.url}/q/papers/fast`);
     await signIn(page, ADMIN.username);
     await page.waitForURL((url) => url.pathname === "/q/papers/fast");
-    expect(await crumbs(page)).toEqual(["题库", "试卷", "快速解析"]);
+    // The frame and the lazily loaded screen render after the address changes: poll until they do.
+    await expect.poll(() => crumbs(page)).toEqual(["题库", "试卷", "快速解析"]);
 
     const current = frame(page).locator('a[aria-current="page"]');
-    expect(await current.allInnerTexts()).toEqual(["试卷"]);
+    await expect.poll(() => current.allInnerTexts()).toEqual(["试卷"]);
     await frame(page).getByRole("link", { name: "组卷" }).click();
-    await current.filter({ hasText: "组卷" }).waitFor();
-    expect(await current.allInnerTexts()).toEqual(["组卷"]);
-    expect(await crumbs(page)).toEqual(["题库", "组卷"]);
+    await expect.poll(() => current.allInnerTexts()).toEqual(["组卷"]);
+    await expect.poll(() => crumbs(page)).toEqual(["题库", "组卷"]);
 
     await frame(page).getByRole("link", { name: "题目" }).click();
-    await current.filter({ hasText: "题目" }).waitFor();
-    expect(await crumbs(page)).toEqual(["题库", "题目"]);
+    await expect.poll(() => current.allInnerTexts()).toEqual(["题目"]);
+    await expect.poll(() => crumbs(page)).toEqual(["题库", "题目"]);
     await page.goto(`${server.url}/q/import`);
-    await page.waitForURL((url) => url.pathname === "/q/chat");
-    expect(path(page)).toBe("/q/chat?skill=format_questions");
+    await page.waitForURL((url) => path(url) === "/q/chat?skill=format_questions");
     await page.goto(`${server.url}/q/tools`);
-    await page.waitForURL((url) => url.pathname === "/q/chat");
-    expect(path(page)).toBe("/q/chat?panel=tools");
+    await page.waitForURL((url) => path(url) === "/q/chat?panel=tools");
 
     // An address the interface does not know shows the not-found page, which leads to the questions.
     await page.goto(`${server.url}/q/no-such-screen`);
