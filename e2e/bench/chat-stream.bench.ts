@@ -6,18 +6,12 @@
 //   after its last item is in the document.
 // Figures only; nothing here asserts a duration.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { sleep } from "@varnel/test-support/processes";
-import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { MockModelServer } from "../../runtime/tests/fixtures/mock-model.js";
-import { type DesktopWindow, openDesktopWindow } from "../tests/support/desktop-window.js";
-import { repoRoot } from "../tests/support/paths.js";
+import { type AiDesktop, openAiDesktop } from "../tests/support/ai-desktop.js";
 import { figureLine } from "./figures.js";
 
-const entry = `${repoRoot}resources/sidecar/index.mjs`;
 const PIECES = 2000;
 // With the timer's own overhead, a 4 ms pause gives close to 200 pieces a second.
 const PIECE_DELAY_MS = 4;
@@ -27,58 +21,11 @@ const OPEN_RUNS = 5;
 const OPEN_WARMUP = 1;
 const TICKS_PER_SECOND = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim());
 
-let server: RunningServer;
-let mock: MockModelServer;
-let win: DesktopWindow | null = null;
-let scratch: string;
-let configDir: string;
+let desktop: AiDesktop;
 
-const PAGE_HELPERS = `
-  const button = (text) =>
-    [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === text) ?? null;
-  const labelled = (text) => {
-    const label = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === text);
-    return label ? document.getElementById(label.htmlFor) : null;
-  };
-  const setValue = (field, value) => {
-    const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-    field.focus();
-    Object.getOwnPropertyDescriptor(proto, "value").set.call(field, value);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  };
-`;
-
-async function inPage<T = unknown>(statements: string): Promise<T> {
-  if (!win) throw new Error("no window");
-  const value = (await win.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     ${PAGE_HELPERS}
-     Promise.resolve().then(async () => { ${statements} }).then(done, (error) => done({ thrown: String(error) }));`,
-  )) as T;
-  if (value && typeof value === "object" && "thrown" in value) throw new Error(String(value.thrown));
-  return value;
-}
-
-async function waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T> {
-  const deadline = Date.now() + 120_000;
-  let last: unknown = null;
-  for (;;) {
-    try {
-      last = await inPage<T>(`return ${expression};`);
-      if (ready(last as T)) return last as T;
-    } catch (error) {
-      last = String(error);
-    }
-    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
-    await sleep(500);
-  }
-}
-
-async function runtime<T>(method: string, params: unknown = null): Promise<T> {
-  const answer = await win?.invoke("ai_request", { method, params });
-  if (!answer?.ok) throw new Error(`${method}: ${JSON.stringify(answer?.error)}`);
-  return answer.value as T;
-}
+const inPage = <T = unknown>(statements: string) => desktop.inPage<T>(statements);
+const waitFor = <T>(expression: string, ready: (value: T) => boolean, what: string) =>
+  desktop.waitFor<T>(expression, ready, what);
 
 /** The WebKit web processes below the host processes (possibly under a sandbox launcher). */
 function webProcesses(): number[] {
@@ -87,7 +34,7 @@ function webProcesses(): number[] {
     .map((line) => line.trim().split(/\s+/))
     .filter((row) => row.length >= 3)
     .map(([pid, ppid, comm]) => ({ pid: Number(pid), ppid: Number(ppid), comm: comm ?? "" }));
-  const below = new Set(win?.hostProcesses() ?? []);
+  const below = new Set(desktop.win.hostProcesses());
   for (let grew = true; grew; ) {
     grew = false;
     for (const row of rows) {
@@ -124,48 +71,16 @@ async function newConversation(): Promise<void> {
 }
 
 beforeAll(async () => {
-  if (!existsSync(entry)) throw new Error(`${entry} is missing: run pnpm sidecar:build first`);
-  mock = new MockModelServer();
-  await mock.start();
-  server = await startServer();
-  scratch = mkdtempSync(join(tmpdir(), "varnel-chat-bench-"));
-  configDir = join(scratch, "pi");
-  mkdirSync(configDir);
-  writeFileSync(
-    join(configDir, "models.json"),
-    JSON.stringify({ providers: { deepseek: { baseUrl: mock.url } } }),
-  );
-  win = await openDesktopWindow({
-    VARNEL_SIDECAR_NODE: process.execPath,
-    VARNEL_SIDECAR_ENTRY: entry,
-    VARNEL_PI_CONFIG_DIR: configDir,
+  desktop = await openAiDesktop({
+    name: "chat-bench",
+    apiKey: "sk-bench",
+    patienceMs: 120_000,
+    pollMs: 500,
   });
-  await waitFor<boolean>(`labelled("用户名或邮箱") !== null`, Boolean, "the sign-in page");
-  await inPage(
-    `document.querySelector("details summary").click();
-     setValue(labelled("服务器地址"), ${JSON.stringify(server.url)});
-     button("保存").click();`,
-  );
-  await waitFor<string | null>(
-    `localStorage.getItem("varnel.desktop.baseUrl")`,
-    (address) => address === server.url,
-    "the saved server address",
-  );
-  await inPage(
-    `setValue(labelled("用户名或邮箱"), ${JSON.stringify(ADMIN.username)});
-     setValue(labelled("密码"), ${JSON.stringify(ADMIN.password)});
-     button("登录").click();`,
-  );
-  await waitFor<boolean>(`location.hash.startsWith("#/dashboard")`, Boolean, "the dashboard");
-  await runtime("setCredential", { provider: "deepseek", apiKey: "sk-bench" });
-  await runtime("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
 }, 240_000);
 
 afterAll(async () => {
-  await win?.stop();
-  await server?.stop();
-  await mock?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await desktop?.stop();
 });
 
 /** A piece of a reply that reads like prose, with a paragraph break now and then. */
@@ -181,7 +96,7 @@ describe("the chat view in the desktop window", () => {
     for (let run = 0; run < STREAM_RUNS; run++) {
       await newConversation();
       const last = `末尾标记${run}`;
-      mock.enqueue({
+      desktop.mock.enqueue({
         chunks: [...Array.from({ length: PIECES - 1 }, (_, i) => ({ text: piece(i) })), { text: last }],
         delayMs: PIECE_DELAY_MS,
       });
@@ -239,7 +154,9 @@ describe("the chat view in the desktop window", () => {
 
   it("opens a stored conversation of 500 transcript items", async () => {
     // A stored conversation as the runtime writes it, its one exchange repeated with other texts.
-    const stored = JSON.parse(readFileSync(join(configDir, "sessions", `${streamedId}.json`), "utf8")) as {
+    const stored = JSON.parse(
+      readFileSync(join(desktop.configDir, "sessions", `${streamedId}.json`), "utf8"),
+    ) as {
       id: string;
       title: string;
       messages: Array<Record<string, unknown>>;
@@ -261,7 +178,7 @@ describe("the chat view in the desktop window", () => {
       },
     ]).flat();
     writeFileSync(
-      join(configDir, "sessions", `${id}.json`),
+      join(desktop.configDir, "sessions", `${id}.json`),
       JSON.stringify({ ...stored, id, title: "长对话", messages }),
       { mode: 0o600 },
     );

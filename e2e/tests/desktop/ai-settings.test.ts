@@ -3,18 +3,13 @@
 // saved and the default model set on the AI tab (the key never reaching the page's storage), a text
 // file of a project previewed, a project deleted, archived records restored or deleted, the usage of
 // chats run through the runtime shown on the usage tab, and axe on each of these screens.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { sleep } from "@varnel/test-support/processes";
-import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { MockModelServer } from "../../../runtime/tests/fixtures/mock-model.js";
-import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
-import { repoRoot } from "../support/paths.js";
+import { type AiDesktop, openAiDesktop } from "../support/ai-desktop.js";
 
-const entry = `${repoRoot}resources/sidecar/index.mjs`;
 const KEY = "sk-e2e-never-stored-in-page-4711";
 const require = createRequire(import.meta.url);
 // axe-core as @axe-core/playwright uses it, run inside the WebKit page by the driver.
@@ -23,108 +18,27 @@ const AXE_SOURCE = readFileSync(
   "utf8",
 );
 
-let server: RunningServer;
-let mock: MockModelServer;
-let win: DesktopWindow;
-let scratch: string;
-let configDir: string;
+let desktop: AiDesktop;
 
-// Finding elements by their text and changing form fields the way React listens for it.
 const PAGE_HELPERS = `
-  const button = (text, root = document) =>
-    [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text) ?? null;
-  const labelled = (text) => {
-    const label = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === text);
-    return label ? document.getElementById(label.htmlFor) : null;
-  };
-  const setValue = (field, value) => {
-    const proto = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-    field.focus();
-    Object.getOwnPropertyDescriptor(proto, "value").set.call(field, value);
-    field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
-  };
   const text = (selector) => document.querySelector(selector)?.textContent ?? null;
 `;
 
-async function inPage<T = unknown>(statements: string): Promise<T> {
-  return (await win.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     ${PAGE_HELPERS}
-     Promise.resolve().then(async () => { ${statements} }).then(done, (error) => done({ thrown: String(error) }));`,
-  )) as T;
-}
-
-/** Evaluates `expression` in the page until `ready` accepts it. */
-async function waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T> {
-  const deadline = Date.now() + 60_000;
-  let last: unknown = null;
-  for (;;) {
-    try {
-      last = await inPage<T>(`return ${expression};`);
-      if (ready(last as T)) return last as T;
-    } catch (error) {
-      last = String(error); // the page may be between documents
-    }
-    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
-    await sleep(250);
-  }
-}
-
-async function runtime<T>(method: string, params: unknown = null): Promise<T> {
-  const answer = await win.invoke("ai_request", { method, params });
-  if (!answer.ok) throw new Error(`${method}: ${JSON.stringify(answer.error)}`);
-  return answer.value as T;
-}
+const inPage = <T = unknown>(statements: string) => desktop.inPage<T>(statements);
+const waitFor = <T>(expression: string, ready: (value: T) => boolean, what: string) =>
+  desktop.waitFor<T>(expression, ready, what);
+const runtime = <T>(method: string, params: unknown = null) => desktop.runtime<T>(method, params);
 
 async function go(hash: string): Promise<void> {
   await inPage(`location.hash = ${JSON.stringify(hash)};`);
 }
 
-async function signIn(): Promise<void> {
-  await waitFor<boolean>(`labelled("用户名或邮箱") !== null`, Boolean, "the sign-in page");
-  await inPage(
-    `document.querySelector("details summary").click();
-     setValue(labelled("服务器地址"), ${JSON.stringify(server.url)});
-     button("保存").click();`,
-  );
-  await waitFor<string | null>(
-    `localStorage.getItem("varnel.desktop.baseUrl")`,
-    (address) => address === server.url,
-    "the saved server address",
-  );
-  await inPage(
-    `setValue(labelled("用户名或邮箱"), ${JSON.stringify(ADMIN.username)});
-     setValue(labelled("密码"), ${JSON.stringify(ADMIN.password)});
-     button("登录").click();`,
-  );
-  await waitFor<boolean>(`location.hash.startsWith("#/dashboard")`, Boolean, "the dashboard");
-}
-
 beforeAll(async () => {
-  if (!existsSync(entry)) throw new Error(`${entry} is missing: run pnpm sidecar:build first`);
-  mock = new MockModelServer();
-  await mock.start();
-  server = await startServer();
-  scratch = mkdtempSync(join(tmpdir(), "varnel-ai-settings-"));
-  configDir = join(scratch, "pi");
-  mkdirSync(configDir);
-  writeFileSync(
-    join(configDir, "models.json"),
-    JSON.stringify({ providers: { deepseek: { baseUrl: mock.url } } }),
-  );
-  win = await openDesktopWindow({
-    VARNEL_SIDECAR_NODE: process.execPath,
-    VARNEL_SIDECAR_ENTRY: entry,
-    VARNEL_PI_CONFIG_DIR: configDir,
-  });
-  await signIn();
+  desktop = await openAiDesktop({ name: "ai-settings", pageHelpers: PAGE_HELPERS, patienceMs: 60_000 });
 }, 180_000);
 
 afterAll(async () => {
-  await win?.stop();
-  await server?.stop();
-  await mock?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await desktop?.stop();
 });
 
 describe("AI settings in the desktop window", () => {
@@ -169,8 +83,8 @@ describe("AI settings in the desktop window", () => {
     expect(afterSave.field).toBe("");
     expect(afterSave.stored).not.toContain(KEY);
     // The runtime keeps it in the engine's own file, readable by the user only.
-    expect(readFileSync(join(configDir, "auth.json"), "utf8")).toContain(KEY);
-    expect(statSync(join(configDir, "auth.json")).mode & 0o777).toBe(0o600);
+    expect(readFileSync(join(desktop.configDir, "auth.json"), "utf8")).toContain(KEY);
+    expect(statSync(join(desktop.configDir, "auth.json")).mode & 0o777).toBe(0o600);
 
     await waitFor<boolean>(
       `[...(document.getElementById("ai-model")?.options ?? [])].some((o) => o.value === "deepseek-v4-flash")`,
@@ -204,7 +118,7 @@ describe("AI settings in the desktop window", () => {
     }>("listProviders");
     expect(providers).toMatchObject({ defaultProvider: "deepseek", defaultModel: "deepseek-v4-flash" });
     expect(providers.providers.find((p) => p.id === "deepseek")?.configured).toBe(true);
-    expect(mock.chatRequests()).toEqual([]);
+    expect(desktop.mock.chatRequests()).toEqual([]);
   }, 180_000);
 
   it("restarts the runtime from the AI tab and detects the new process", async () => {
@@ -226,7 +140,7 @@ describe("AI settings in the desktop window", () => {
       (pid) => pid !== null && pid !== first,
       "the new process",
     );
-    const host = await win.invoke("ai_host_status");
+    const host = await desktop.win.invoke("ai_host_status");
     expect(host.ok && String((host.value as { pid: number }).pid)).toBe(second);
     // The restarted runtime still knows the saved default.
     await waitFor<string | null>(
@@ -237,7 +151,7 @@ describe("AI settings in the desktop window", () => {
   }, 120_000);
 
   it("previews a text file of a project made on a temporary folder", async () => {
-    const folder = join(scratch, "物理讲义");
+    const folder = join(desktop.scratch, "物理讲义");
     mkdirSync(join(folder, "第一章"), { recursive: true });
     writeFileSync(join(folder, "第一章", "惯性.md"), "# 牛顿第一定律\n物体保持静止或匀速直线运动。\n");
     writeFileSync(join(folder, "大纲.txt"), "力学 · 热学 · 光学\n");
@@ -289,7 +203,7 @@ describe("AI settings in the desktop window", () => {
   }, 180_000);
 
   it("deletes a project from the list, its conversations becoming unassigned", async () => {
-    const folder = join(scratch, "化学");
+    const folder = join(desktop.scratch, "化学");
     mkdirSync(folder);
     const { project } = await runtime<{ project: { id: string } }>("createProject", {
       dir: folder,
@@ -326,7 +240,7 @@ describe("AI settings in the desktop window", () => {
   }, 180_000);
 
   it("restores an archived project and deletes an archived conversation from the archive tab", async () => {
-    const folder = join(scratch, "旧课题");
+    const folder = join(desktop.scratch, "旧课题");
     mkdirSync(folder);
     const { project } = await runtime<{ project: { id: string } }>("createProject", {
       dir: folder,
@@ -372,7 +286,7 @@ describe("AI settings in the desktop window", () => {
 
   it("shows the usage of chats run through the runtime against the mock model", async () => {
     type Summary = { totals: { requests: number; conversations: number } };
-    const before = mock.chatRequests().length;
+    const before = desktop.mock.chatRequests().length;
     const counted = (await runtime<Summary>("usageSummary")).totals.conversations;
     await runtime("chat", { chatId: "usage-a", message: "你好" });
     await runtime("chat", { chatId: "usage-b", message: "再见" });
@@ -386,7 +300,7 @@ describe("AI settings in the desktop window", () => {
       summary = next;
       if ((settled && summary.totals.conversations >= counted + 2) || Date.now() > deadline) break;
     }
-    expect(mock.chatRequests().length).toBeGreaterThan(before);
+    expect(desktop.mock.chatRequests().length).toBeGreaterThan(before);
 
     await go("#/settings?tab=usage");
     const figures = await waitFor<string | null>(
@@ -465,7 +379,7 @@ describe("AI settings in the desktop window", () => {
         Boolean,
         `the screen at ${hash}`,
       );
-      const found = (await win.executeAsync(
+      const found = (await desktop.win.executeAsync(
         `const done = arguments[arguments.length - 1];
        ${AXE_SOURCE}
        window.axe.run(document, { resultTypes: ["violations"] }).then(
@@ -501,6 +415,6 @@ describe("AI settings in the desktop window", () => {
       Boolean,
       "the unconfigured provider",
     );
-    expect(readFileSync(join(configDir, "auth.json"), "utf8")).not.toContain(KEY);
+    expect(readFileSync(join(desktop.configDir, "auth.json"), "utf8")).not.toContain(KEY);
   }, 120_000);
 });

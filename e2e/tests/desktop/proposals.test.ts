@@ -4,44 +4,20 @@
 // open; applied cards write to the bank and an undo takes its write back; the states survive closing
 // and reopening the window (same home, so the same local proposal store) and show in the inbox; a
 // question filed under a missing category fails with its details, kept across a restart.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { sleep } from "@varnel/test-support/processes";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
+import { bankRequest } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { MockModelServer } from "../../../runtime/tests/fixtures/mock-model.js";
-import { type DesktopWindow, openDesktopWindow, signInOnPage } from "../support/desktop-window.js";
-import { repoRoot } from "../support/paths.js";
+import { type AiDesktop, openAiDesktop } from "../support/ai-desktop.js";
 
-const entry = `${repoRoot}resources/sidecar/index.mjs`;
 const KEPT = "力学基础";
 const DROPPED = "暂不需要的分类";
 const FIRST = "匀速直线运动的加速度是多少？";
 const SECOND = "力的国际单位是什么？";
 const BLOCKED = "请先应用分类提议，再应用其他提议。";
 
-let server: RunningServer;
-let token: string;
-let mock: MockModelServer;
-let win: DesktopWindow | null = null;
-let scratch: string;
-let configDir: string;
-let home: string;
+let desktop: AiDesktop;
 
 // Cards are found by a text their body shows (a category's name, a question's title).
 const PAGE_HELPERS = `
-  const setValue = (field, value) => {
-    field.focus();
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(field, value);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  };
   const card = (key) =>
     [...document.querySelectorAll('article[aria-label^="建议"]')].find((a) => a.textContent.includes(key)) ?? null;
   const stateOf = (key) => {
@@ -68,91 +44,41 @@ const PAGE_HELPERS = `
   const shows = (text) => [...document.querySelectorAll("div, p")].some((e) => e.textContent.trim() === text);
 `;
 
-async function inPage<T = unknown>(statements: string): Promise<T> {
-  if (!win) throw new Error("no window");
-  const value = (await win.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     ${PAGE_HELPERS}
-     Promise.resolve().then(async () => { ${statements} }).then(done, (error) => done({ thrown: String(error) }));`,
-  )) as T;
-  const thrown = (value as { thrown?: string } | null)?.thrown;
-  if (thrown) throw new Error(thrown);
-  return value;
-}
-
-async function waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T> {
-  const deadline = Date.now() + 90_000;
-  let last: unknown = null;
-  for (;;) {
-    try {
-      last = await inPage<T>(`return ${expression};`);
-      if (ready(last as T)) return last as T;
-    } catch (error) {
-      last = String(error);
-    }
-    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
-    await sleep(250);
-  }
-}
-
-async function runtime<T>(method: string, params: unknown = null): Promise<T> {
-  const answer = await win?.invoke("ai_request", { method, params });
-  if (!answer?.ok) throw new Error(`${method}: ${JSON.stringify(answer?.error)}`);
-  return answer.value as T;
-}
-
-async function openSignedIn(): Promise<void> {
-  win = await openDesktopWindow(
-    { VARNEL_SIDECAR_NODE: process.execPath, VARNEL_SIDECAR_ENTRY: entry, VARNEL_PI_CONFIG_DIR: configDir },
-    { home },
-  );
-  // The window keeps its session across a restart in the same home; sign in only when asked.
-  const page = await waitFor<string>(
-    `document.querySelector("label") && [...document.querySelectorAll("label")].some((l) => l.textContent.trim() === "用户名或邮箱") ? "sign-in" : location.hash.startsWith("#/dashboard") ? "signed-in" : ""`,
-    (where) => where !== "",
-    "the sign-in page or the dashboard",
-  );
-  if (page === "sign-in") await signInOnPage(win, server.url, ADMIN);
-}
+const inPage = <T = unknown>(statements: string) => desktop.inPage<T>(statements);
+const waitFor = <T>(expression: string, ready: (value: T) => boolean, what: string) =>
+  desktop.waitFor<T>(expression, ready, what);
 
 const bankTitles = async (): Promise<string> =>
   JSON.stringify(
-    (await bankRequest(server.url, token, "POST", "/api/q/questions/list", { page: 1, pageSize: 100 })).json,
+    (
+      await bankRequest(desktop.server.url, desktop.token, "POST", "/api/q/questions/list", {
+        page: 1,
+        pageSize: 100,
+      })
+    ).json,
   );
 
 const categoryNames = async (): Promise<string[]> =>
-  ((await bankRequest(server.url, token, "GET", "/api/q/categories")).json as { name: string }[]).map(
-    (category) => category.name,
-  );
+  (
+    (await bankRequest(desktop.server.url, desktop.token, "GET", "/api/q/categories")).json as {
+      name: string;
+    }[]
+  ).map((category) => category.name);
 
 const settled = (want: Record<string, string | null>) => (seen: Record<string, string | null>) =>
   Object.entries(want).every(([key, state]) => seen[key] === state);
 
 beforeAll(async () => {
-  if (!existsSync(entry)) throw new Error(`${entry} is missing: run pnpm sidecar:build first`);
-  mock = new MockModelServer();
-  await mock.start();
-  server = await startServer();
-  token = await signIn(server.url);
-  scratch = mkdtempSync(join(tmpdir(), "varnel-proposals-"));
-  configDir = join(scratch, "pi");
-  home = join(scratch, "home");
-  mkdirSync(configDir);
-  mkdirSync(home);
-  writeFileSync(
-    join(configDir, "models.json"),
-    JSON.stringify({ providers: { deepseek: { baseUrl: mock.url } } }),
-  );
-  await openSignedIn();
-  await runtime("setCredential", { provider: "deepseek", apiKey: "sk-e2e-proposals" });
-  await runtime("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+  desktop = await openAiDesktop({
+    name: "proposals",
+    pageHelpers: PAGE_HELPERS,
+    apiKey: "sk-e2e-proposals",
+    keepHome: true,
+  });
 }, 240_000);
 
 afterAll(async () => {
-  await win?.stop();
-  await server?.stop();
-  await mock?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await desktop?.stop();
 });
 
 describe("proposal cards in the desktop window", () => {
@@ -161,7 +87,7 @@ describe("proposal cards in the desktop window", () => {
       toolCall: { name: "propose_category", args: { action: "create", name } },
     });
     const question = (title: string, answer: string) => ({ type: "short_answer", title, answer });
-    mock.enqueue(
+    desktop.mock.enqueue(
       {
         chunks: [
           category(KEPT),
@@ -236,9 +162,7 @@ describe("proposal cards in the desktop window", () => {
     const final = { [KEPT]: "已应用", [DROPPED]: "已忽略", [FIRST]: "已保存", [SECOND]: "待确认" };
     expect(await inPage(`return states();`)).toEqual(final);
 
-    await win?.stop();
-    win = null;
-    await openSignedIn();
+    await desktop.reopen();
     await inPage(`location.hash = ${JSON.stringify(route)};`);
     await waitFor(`states()`, settled(final), "the same states after a restart");
 
@@ -262,7 +186,7 @@ describe("proposal cards in the desktop window", () => {
 
   it("marks a question whose category is missing as failed, with details, and keeps that after a restart", async () => {
     const title = "失败的题：摩擦力的方向？";
-    mock.enqueue(
+    desktop.mock.enqueue(
       {
         chunks: [
           {
@@ -321,9 +245,7 @@ describe("proposal cards in the desktop window", () => {
     expect(report).toMatch(/^QApiError: categoryId: 分类不存在\n\S/);
     expect(await bankTitles()).not.toContain(title);
 
-    await win?.stop();
-    win = null;
-    await openSignedIn();
+    await desktop.reopen();
     await inPage(`location.hash = ${JSON.stringify(route)};`);
     await waitFor<string | null>(
       `stateOf(${JSON.stringify(title)})`,
@@ -336,7 +258,7 @@ describe("proposal cards in the desktop window", () => {
   it("applies a batch of questions at once only after the new category, from the batch card", async () => {
     const kept = "电学基础";
     const titles = ["电流的单位是什么？", "电压的单位是什么？"];
-    mock.enqueue(
+    desktop.mock.enqueue(
       {
         chunks: [
           { toolCall: { name: "propose_category", args: { action: "create", name: kept } } },

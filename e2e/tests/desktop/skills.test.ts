@@ -3,37 +3,17 @@
 // skill chosen from the slash menu, reference material imported from a file, the run card's progress
 // entries and its end "已完成" with the drafts count; a second, slow run stopped with "停止" ends
 // "已取消".
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { readFileSync } from "node:fs";
 import { sleep } from "@varnel/test-support/processes";
-import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { MockModelServer, type MockRequest } from "../../../runtime/tests/fixtures/mock-model.js";
-import { type DesktopWindow, openDesktopWindow } from "../support/desktop-window.js";
-import { repoRoot } from "../support/paths.js";
+import type { MockRequest } from "../../../runtime/tests/fixtures/mock-model.js";
+import { type AiDesktop, openAiDesktop } from "../support/ai-desktop.js";
 
-const entry = `${repoRoot}resources/sidecar/index.mjs`;
 const SAMPLE = "/work/shared/samples/reference-photosynthesis.md";
 
-let server: RunningServer;
-let mock: MockModelServer;
-let win: DesktopWindow | null = null;
-let scratch: string;
+let desktop: AiDesktop;
 
 const PAGE_HELPERS = `
-  const button = (text, root = document) =>
-    [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text) ?? null;
-  const labelled = (text) => {
-    const label = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === text);
-    return label ? document.getElementById(label.htmlFor) : null;
-  };
-  const setValue = (field, value) => {
-    const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-    field.focus();
-    Object.getOwnPropertyDescriptor(proto, "value").set.call(field, value);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  };
   // Each run card as data: its header line, progress entries, the lines under them.
   const cards = () => [...document.querySelectorAll('section[aria-label^="技能运行："]')].map((card) => ({
     label: card.getAttribute("aria-label"),
@@ -43,37 +23,10 @@ const PAGE_HELPERS = `
   }));
 `;
 
-async function inPage<T = unknown>(statements: string, args: unknown[] = []): Promise<T> {
-  if (!win) throw new Error("no window");
-  return (await win.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     const input = arguments[0];
-     ${PAGE_HELPERS}
-     Promise.resolve().then(async () => { ${statements} }).then(done, (error) => done({ thrown: String(error) }));`,
-    [args[0] ?? null],
-  )) as T;
-}
-
-async function waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T> {
-  const deadline = Date.now() + 90_000;
-  let last: unknown = null;
-  for (;;) {
-    try {
-      last = await inPage<T>(`return ${expression};`);
-      if (ready(last as T)) return last as T;
-    } catch (error) {
-      last = String(error);
-    }
-    if (Date.now() > deadline) throw new Error(`${what}: last seen ${JSON.stringify(last)}`);
-    await sleep(250);
-  }
-}
-
-async function runtime<T>(method: string, params: unknown = null): Promise<T> {
-  const answer = await win?.invoke("ai_request", { method, params });
-  if (!answer?.ok) throw new Error(`${method}: ${JSON.stringify(answer?.error)}`);
-  return answer.value as T;
-}
+const inPage = <T = unknown>(statements: string, args: unknown[] = []) =>
+  desktop.inPage<T>(statements, args[0]);
+const waitFor = <T>(expression: string, ready: (value: T) => boolean, what: string) =>
+  desktop.waitFor<T>(expression, ready, what);
 
 const userText = (request: MockRequest): string =>
   JSON.stringify(
@@ -90,47 +43,11 @@ const reply = (questions: unknown[]) => ({
 type Card = { label: string; header: string[]; progress: string[]; lines: string[] };
 
 beforeAll(async () => {
-  mock = new MockModelServer();
-  await mock.start();
-  server = await startServer();
-  scratch = mkdtempSync(join(tmpdir(), "varnel-skills-"));
-  const configDir = join(scratch, "pi");
-  mkdirSync(configDir);
-  writeFileSync(
-    join(configDir, "models.json"),
-    JSON.stringify({ providers: { deepseek: { baseUrl: mock.url } } }),
-  );
-  win = await openDesktopWindow({
-    VARNEL_SIDECAR_NODE: process.execPath,
-    VARNEL_SIDECAR_ENTRY: entry,
-    VARNEL_PI_CONFIG_DIR: configDir,
-  });
-  await waitFor<boolean>(`labelled("用户名或邮箱") !== null`, Boolean, "the sign-in page");
-  await inPage(
-    `document.querySelector("details summary").click();
-     setValue(labelled("服务器地址"), ${JSON.stringify(server.url)});
-     button("保存").click();`,
-  );
-  await waitFor<string | null>(
-    `localStorage.getItem("varnel.desktop.baseUrl")`,
-    (address) => address === server.url,
-    "the saved server address",
-  );
-  await inPage(
-    `setValue(labelled("用户名或邮箱"), ${JSON.stringify(ADMIN.username)});
-     setValue(labelled("密码"), ${JSON.stringify(ADMIN.password)});
-     button("登录").click();`,
-  );
-  await waitFor<boolean>(`location.hash.startsWith("#/dashboard")`, Boolean, "the dashboard");
-  await runtime("setCredential", { provider: "deepseek", apiKey: "sk-e2e-skills" });
-  await runtime("setDefaultModel", { provider: "deepseek", model: "deepseek-v4-flash" });
+  desktop = await openAiDesktop({ name: "skills", pageHelpers: PAGE_HELPERS, apiKey: "sk-e2e-skills" });
 }, 240_000);
 
 afterAll(async () => {
-  await win?.stop();
-  await server?.stop();
-  await mock?.stop();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  await desktop?.stop();
 });
 
 describe("a skill run in the desktop window", () => {
@@ -170,7 +87,7 @@ describe("a skill run in the desktop window", () => {
     );
     expect(imported).toEqual([readFileSync(SAMPLE, "utf8"), "reference-photosynthesis.md"]);
 
-    mock.enqueue((request) => {
+    desktop.mock.enqueue((request) => {
       // The whole material fits one chunk; the answer cites its paragraphs.
       const prompt = userText(request);
       if (!prompt.includes("[#0] # 光合作用") || !prompt.includes("光饱和点")) {
@@ -221,8 +138,11 @@ describe("a skill run in the desktop window", () => {
     expect(done?.lines).toEqual(["共编写 3 道候选题。", "3 道候选题"]);
 
     // A second run whose answer is slow: stopped before it arrives, it ends cancelled with no drafts.
-    mock.enqueue({ ...reply([{ type: "short_answer", title: "慢题", answer: "答" }]), delayMs: 20_000 });
-    const requestsBefore = mock.chatRequests().length;
+    desktop.mock.enqueue({
+      ...reply([{ type: "short_answer", title: "慢题", answer: "答" }]),
+      delayMs: 20_000,
+    });
+    const requestsBefore = desktop.mock.chatRequests().length;
     await waitFor<boolean>(
       `document.querySelector('textarea[aria-label="参考资料"]')?.disabled === false`,
       Boolean,
@@ -237,7 +157,7 @@ describe("a skill run in the desktop window", () => {
       (progress) => progress.length > 0,
       "the second run's first progress entry",
     );
-    while (mock.chatRequests().length === requestsBefore) await sleep(50);
+    while (desktop.mock.chatRequests().length === requestsBefore) await sleep(50);
     await inPage(`button("停止").click();`);
     const cancelled = await waitFor<Card | undefined>(
       `cards()[1]`,
