@@ -1,7 +1,8 @@
 // Proposal cards in the real desktop window, fed by the bundled AI runtime (the host's child) whose
 // DeepSeek provider is the scripted mock model, against a real varnel-server: the model proposes two
-// new categories and a batch of two questions in one turn; a question waits while a new category is
-// open; applied cards write to the bank and an undo takes its write back; the states survive closing
+// new categories and then a batch of two questions filed under the first of them, in one turn; a
+// question waits while a new category is open, and lands in it once applied; applied cards write to the
+// bank and an undo takes its write back; the states survive closing
 // and reopening the window (same home, so the same local proposal store) and show in the inbox; a
 // question filed under a missing category fails with its details, kept across a restart.
 import { bankRequest } from "@varnel/test-support/varnel-server";
@@ -16,10 +17,16 @@ const BLOCKED = "请先应用分类提议，再应用其他提议。";
 
 let desktop: AiDesktop;
 
-// Cards are found by a text their body shows (a category's name, a question's title).
+/** Names of the new categories the model proposes (a question filed under one shows its name too). */
+const ELECTRICITY = "电学基础";
+const CATEGORY_NAMES = [KEPT, DROPPED, ELECTRICITY];
+
+// A new category's card is found by its name, any other card by a text its body shows (a title).
 const PAGE_HELPERS = `
   const card = (key) =>
-    [...document.querySelectorAll('article[aria-label^="建议"]')].find((a) => a.textContent.includes(key)) ?? null;
+    [...document.querySelectorAll('article[aria-label^="建议"]')].find((a) =>
+      a.textContent.includes(key) &&
+      (a.getAttribute("aria-label") === "建议新建分类") === ${JSON.stringify(CATEGORY_NAMES)}.includes(key)) ?? null;
   const stateOf = (key) => {
     const header = card(key)?.querySelector("header");
     return header ? header.lastElementChild.textContent : null;
@@ -65,6 +72,24 @@ const categoryNames = async (): Promise<string[]> =>
     }[]
   ).map((category) => category.name);
 
+/** The bank's category of the question with this title. */
+const categoryOf = async (title: string): Promise<string | null | undefined> => {
+  const { json } = await bankRequest(desktop.server.url, desktop.token, "POST", "/api/q/questions/list", {
+    page: 1,
+    pageSize: 100,
+  });
+  const questions = (json as { data: { categoryId?: string | null; title: unknown }[] }).data;
+  return questions.find((question) => JSON.stringify(question.title).includes(title))?.categoryId;
+};
+
+const categoryId = async (name: string): Promise<string | undefined> =>
+  (
+    (await bankRequest(desktop.server.url, desktop.token, "GET", "/api/q/categories")).json as {
+      id: string;
+      name: string;
+    }[]
+  ).find((category) => category.name === name)?.id;
+
 const settled = (want: Record<string, string | null>) => (seen: Record<string, string | null>) =>
   Object.entries(want).every(([key, state]) => seen[key] === state);
 
@@ -88,17 +113,23 @@ describe("proposal cards in the desktop window", () => {
     });
     const question = (title: string, answer: string) => ({ type: "short_answer", title, answer });
     desktop.mock.enqueue(
-      {
-        chunks: [
-          category(KEPT),
-          category(DROPPED),
-          {
-            toolCall: {
-              name: "propose_questions",
-              args: { questions: [question(FIRST, "零"), question(SECOND, "牛顿")], difficulty: "easy" },
+      { chunks: [category(KEPT), category(DROPPED)] },
+      // The questions go into the new category, named by its proposal's id as the runtime answered it.
+      (request) => {
+        const answered = JSON.stringify(request.body.messages);
+        const kept = new RegExp(`已生成分类提议「${KEPT}」（(prop-[0-9a-z-]+)）`).exec(answered)?.[1];
+        if (!kept) return { status: 400, body: JSON.stringify({ error: { message: "no category id" } }) };
+        const questions = [question(FIRST, "零"), question(SECOND, "牛顿")];
+        return {
+          chunks: [
+            {
+              toolCall: {
+                name: "propose_questions",
+                args: { questions, difficulty: "easy", categoryId: kept },
+              },
             },
-          },
-        ],
+          ],
+        };
       },
       { chunks: [{ text: "已生成 4 条提议，请确认。" }] },
     );
@@ -153,6 +184,8 @@ describe("proposal cards in the desktop window", () => {
     expect(await bankTitles()).toContain(FIRST);
     expect(await bankTitles()).toContain(SECOND);
     expect(await categoryNames()).not.toContain(DROPPED);
+    const kept = await categoryId(KEPT);
+    expect([await categoryOf(FIRST), await categoryOf(SECOND)]).toEqual([kept, kept]);
 
     await inPage(`press(${JSON.stringify(SECOND)}, "撤销这次写入", true);`);
     await waitFor(`states()`, settled({ [SECOND]: "待确认" }), "the undone question");
@@ -178,6 +211,7 @@ describe("proposal cards in the desktop window", () => {
     await inPage(`press(${JSON.stringify(SECOND)}, "应用");`);
     await waitFor(`states()`, settled({ [SECOND]: "已保存" }), "the question saved from the inbox");
     expect(await bankTitles()).toContain(SECOND);
+    expect(await categoryOf(SECOND)).toBe(kept);
     await inPage(`press(${JSON.stringify(SECOND)}, "撤销这次写入", true);`);
     await waitFor(`states()`, settled({ [SECOND]: "待确认" }), "the question undone from the inbox");
     expect(await bankTitles()).not.toContain(SECOND);
@@ -256,7 +290,7 @@ describe("proposal cards in the desktop window", () => {
   }, 400_000);
 
   it("applies a batch of questions at once only after the new category, from the batch card", async () => {
-    const kept = "电学基础";
+    const kept = ELECTRICITY;
     const titles = ["电流的单位是什么？", "电压的单位是什么？"];
     desktop.mock.enqueue(
       {

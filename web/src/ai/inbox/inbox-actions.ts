@@ -2,7 +2,8 @@
 // undo, and a toast with the outcome. No order rule here: the inbox applies what the user picks.
 import { toast } from "sonner";
 import { checkPayload } from "@/ai/proposals/payload-checks";
-import { browserStorage, type StoredProposal, storeProposal } from "@/ai/proposals/proposal-store";
+import { browserStorage, readStore, type StoredProposal, storeProposal } from "@/ai/proposals/proposal-store";
+import { proposedCategories } from "@/ai/proposals/proposed-category";
 import { isUndoAction } from "@/ai/proposals/undo-action";
 import type { ProposalRunner } from "@/ai/proposals/use-proposal-runner";
 
@@ -12,7 +13,8 @@ export async function applyStored(runner: ProposalRunner, conversationId: string
     toast.error(`应用提议失败：${check.message}`);
     return;
   }
-  const outcome = await runner.apply(check.proposal);
+  const conversation = readStore(browserStorage()).byConversation[conversationId] ?? [];
+  const outcome = await runner.apply(check.proposal, proposedCategories(conversation));
   const next: StoredProposal = { ...record, state: outcome.ok ? "applied" : "failed" };
   delete next.error;
   delete next.undo;

@@ -9,6 +9,7 @@ import { useCategoryNames } from "@/ai/proposals/proposal-card";
 import { ProposalCardView } from "@/ai/proposals/proposal-card-view";
 import { isOpen, KIND_LABELS } from "@/ai/proposals/proposal-kinds";
 import { browserStorage, readStore, type StoredProposal, storeProposal } from "@/ai/proposals/proposal-store";
+import { proposedCategories, withProposedNames } from "@/ai/proposals/proposed-category";
 import { isUndoAction } from "@/ai/proposals/undo-action";
 import { useProposalRunner } from "@/ai/proposals/use-proposal-runner";
 import { Button } from "@/components/ui/button";
@@ -117,9 +118,12 @@ const STATE_BUTTONS: { value: StateFilter; label: (open: number) => string }[] =
 
 export function InboxPage() {
   const host = hasDesktopHost();
-  const names = useCategoryNames();
   const { conversations } = useConversations();
   const [store, setStore] = useState(() => readStore(browserStorage()));
+  const names = withProposedNames(
+    useCategoryNames(),
+    proposedCategories(Object.values(store.byConversation).flat()),
+  );
   const [filters, setFilters] = useState<InboxFilters>(DEFAULT_FILTERS);
   const [reviewing, setReviewing] = useState(false);
   const [model, setModel] = useState<string | null>(null);

@@ -9,6 +9,7 @@ import { createMediaClient } from "@/lib/media";
 import { createdId, createHttpQApi } from "@/lib/qapi";
 import { applyProposal, type BankAccess, CHANGED_SINCE_APPLY, undoApply } from "./apply-executor";
 import type { TypedProposal } from "./proposal-kinds";
+import { type ProposedCategory, proposedCategories } from "./proposed-category";
 import type { UndoAction } from "./undo-action";
 
 vi.setConfig({ testTimeout: 30_000, hookTimeout: 60_000 });
@@ -32,8 +33,8 @@ afterAll(async () => {
   await server?.stop();
 });
 
-async function applied(proposal: TypedProposal): Promise<UndoAction> {
-  const outcome = await applyProposal(bank, proposal);
+async function applied(proposal: TypedProposal, proposed: ProposedCategory[] = []): Promise<UndoAction> {
+  const outcome = await applyProposal(bank, proposal, proposed);
   if (!outcome.ok) throw new Error(outcome.report);
   if (!outcome.undo) throw new Error("no undo recorded");
   return outcome.undo;
@@ -70,10 +71,11 @@ function questionIdOf(undo: UndoAction): string {
 
 describe("applyProposal and undoApply", () => {
   it("creates a category, files two questions under it, and undoes one of them", async () => {
-    const categoryUndo = await applied({
+    const category = {
       kind: "category",
       payload: { id: "p-cat", action: "create", after: { name: "三角函数", description: "必修" } },
-    });
+    } satisfies TypedProposal;
+    const categoryUndo = await applied(category);
     if (categoryUndo.kind !== "delete-category") throw new Error("expected a category undo");
     const categoryId = categoryUndo.categoryId;
     expect((await bank.qApi.getCategories()).find((c) => c.id === categoryId)?.name).toBe("三角函数");
@@ -81,8 +83,11 @@ describe("applyProposal and undoApply", () => {
     const first = questionIdOf(
       await applied(newQuestion("p1", "第一题", categoryId, [{ name: "dot.png", dataUrl: PIXEL }])),
     );
-    const secondUndo = await applied(newQuestion("p2", "第二题", categoryId));
+    // The second names the category by its proposal, as the model does before the category exists.
+    const proposed = proposedCategories([{ id: "p-cat", ...category, state: "applied" }]);
+    const secondUndo = await applied(newQuestion("p2", "第二题", "p-cat"), proposed);
     const second = questionIdOf(secondUndo);
+    expect((await bank.qApi.getQuestion({ id: second }))?.categoryId).toBe(categoryId);
 
     const stored = await bank.qApi.getQuestion({ id: first });
     expect(stored).toMatchObject({ categoryId, difficulty: "medium", answer: { type: "doc" } });

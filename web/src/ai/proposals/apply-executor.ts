@@ -1,7 +1,7 @@
 // Runs an apply or an undo through the bank, one operation after the other. An apply that stops
 // part-way reports what it already wrote and keeps an undo for that part where one exists; an undo
 // refuses when the object was changed since the apply, so it never overwrites someone else's edit.
-import type { Question } from "@varnel/protocol";
+import type { Question, QuestionProposal } from "@varnel/protocol";
 import { createdId, type QApi } from "@/lib/qapi";
 import {
   type ApplyPlan,
@@ -18,6 +18,7 @@ import {
 } from "./apply-plan";
 import { type ImageUpload, uploadImages } from "./images";
 import type { TypedProposal } from "./proposal-kinds";
+import { createdCategoryId, type ProposedCategory, proposedCategoryNamed } from "./proposed-category";
 import type { UndoAction } from "./undo-action";
 
 export type BankAccess = { qApi: QApi; uploadImage?: ImageUpload };
@@ -92,7 +93,23 @@ async function run(qApi: QApi, step: BankStep, ids: (string | undefined)[]): Pro
   return CREATES.has(step.op) ? createdId(answer, `${WRITE_LABELS[step.op]}的响应缺少 id`) : undefined;
 }
 
-async function planFor(access: BankAccess, proposal: TypedProposal): Promise<ApplyPlan> {
+/** A question filed under a category proposed in its conversation goes to the category that created. */
+async function questionPayload(
+  qApi: QApi,
+  payload: QuestionProposal,
+  proposed: readonly ProposedCategory[],
+): Promise<QuestionProposal> {
+  const category = proposedCategoryNamed(payload.categoryId, proposed);
+  if (!category) return payload;
+  const bank = category.state === "applied" && !category.createdId ? await qApi.getCategories() : null;
+  return { ...payload, categoryId: createdCategoryId(category, bank) };
+}
+
+async function planFor(
+  access: BankAccess,
+  proposal: TypedProposal,
+  proposed: readonly ProposedCategory[],
+): Promise<ApplyPlan> {
   const { qApi } = access;
   switch (proposal.kind) {
     case "category":
@@ -121,7 +138,7 @@ async function planFor(access: BankAccess, proposal: TypedProposal): Promise<App
     }
     case "question":
       return planNewQuestion(
-        proposal.payload,
+        await questionPayload(qApi, proposal.payload, proposed),
         await uploadImages(proposal.payload.images ?? [], access.uploadImage),
       );
   }
@@ -154,12 +171,17 @@ async function stamped(qApi: QApi, template: UndoTemplate | undefined, ids: (str
   }
 }
 
-export async function applyProposal(access: BankAccess, proposal: TypedProposal): Promise<ApplyOutcome> {
+/** `proposed`: the new categories proposed in the proposal's conversation, which a question may name. */
+export async function applyProposal(
+  access: BankAccess,
+  proposal: TypedProposal,
+  proposed: readonly ProposedCategory[] = [],
+): Promise<ApplyOutcome> {
   const ids: (string | undefined)[] = [];
   const written: string[] = [];
   let plan: ApplyPlan | undefined;
   try {
-    plan = await planFor(access, proposal);
+    plan = await planFor(access, proposal, proposed);
     for (const step of plan.steps) {
       ids.push(await run(access.qApi, step, ids));
       written.push(WRITE_LABELS[step.op]);

@@ -15,6 +15,7 @@ import { ProposalCardView } from "./proposal-card-view";
 import { storedKindOf } from "./proposal-kinds";
 import { recordFromItem } from "./proposal-record";
 import { browserStorage, storeProposal } from "./proposal-store";
+import { proposedCategories, transcriptEntries, withProposedNames } from "./proposed-category";
 import { isUndoAction } from "./undo-action";
 import { useProposalRunner } from "./use-proposal-runner";
 
@@ -59,7 +60,8 @@ function SingleProposalCard(props: ProposalCardProps & { flat?: boolean }) {
   const onBanner = props.onBanner ?? (chat ? (text: string) => chat.onBanner(text) : undefined);
   const blocked = props.blocked ?? (chat ? blockedByOrderRule(chat.transcript, [given.kind]) : false);
   const runner = useProposalRunner();
-  const names = useCategoryNames();
+  const proposed = chat ? proposedCategories(transcriptEntries(chat.transcript)) : [];
+  const names = withProposedNames(useCategoryNames(), proposed);
   // A change shows at once; a new item from the chat replaces it.
   const [local, setLocal] = useState<{ from: ProposalItem; item: ProposalItem } | null>(null);
   const [busy, setBusy] = useState(false);
@@ -89,7 +91,7 @@ function SingleProposalCard(props: ProposalCardProps & { flat?: boolean }) {
       return;
     }
     setBusy(true);
-    const outcome = await runner.apply(proposal);
+    const outcome = await runner.apply(proposal, proposed);
     if (outcome.ok) {
       const next: ProposalItem = { ...current, state: "applied" };
       delete next.error;

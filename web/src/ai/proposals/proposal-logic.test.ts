@@ -20,6 +20,14 @@ import { decodeDataUrl } from "./images";
 import { blockedByOrderRule } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { bulkBars, pendingRows } from "./pending-rows";
+import {
+  categoryGone,
+  categoryNotApplied,
+  createdCategoryId,
+  proposedCategories,
+  proposedCategoryNamed,
+  transcriptEntries,
+} from "./proposed-category";
 
 const p = (text: string) => ({ type: "paragraph", content: [{ type: "text", text }] });
 const doc = (...lines: string[]) => ({ type: "doc", content: lines.map(p) });
@@ -444,6 +452,62 @@ describe("blockedByOrderRule", () => {
     ],
   ])("%s", (_name, transcript, kinds, blocked) => {
     expect(blockedByOrderRule(transcript, kinds)).toBe(blocked);
+  });
+});
+
+describe("a question filed under a category proposed in its conversation", () => {
+  const create = (id: string, name: string, state: string, extra: object = {}): TranscriptItem =>
+    ({
+      kind: "category-proposal",
+      id,
+      proposal: { id, action: "create", after: { name, parentId: id === "p-sub" ? "root" : null } },
+      state,
+      at: 0,
+      ...extra,
+    }) as TranscriptItem;
+  const transcript: TranscriptItem[] = [
+    create("p-open", "力学", "pending"),
+    create("p-failed", "声学", "failed"),
+    create("p-dropped", "热学", "dismissed"),
+    create("p-sub", "电学", "applied"),
+    create("p-top", "电学", "applied"),
+    create("p-made", "光学", "applied", { undo: { kind: "delete-category", categoryId: "c-made" } }),
+    create("p-gone", "原子物理", "applied"),
+    {
+      kind: "category-proposal",
+      id: "p-change",
+      proposal: { id: "p-change", action: "update", after: { name: "改名" }, target: { id: "c1" } },
+      state: "pending",
+      at: 0,
+    },
+    { kind: "question-proposal", id: "q", proposal: { id: "q" }, state: "pending", at: 0 },
+  ];
+  const bank = [
+    { id: "c-old", name: "电学", parentId: "root" },
+    { id: "c-top", name: "电学", parentId: null },
+    { id: "c-sub", name: "电学", parentId: "root" },
+  ];
+  const proposed = proposedCategories(transcriptEntries(transcript));
+  const fileUnder = (categoryId: string) => {
+    const category = proposedCategoryNamed(categoryId, proposed);
+    return category ? createdCategoryId(category, bank) : categoryId;
+  };
+  it.each([
+    ["an existing category as it is", "c1", "c1"],
+    ["a category change's id as it is (no new category)", "p-change", "p-change"],
+    ["an applied one: the last of its name under its parent", "p-sub", "c-sub"],
+    ["an applied top-level one: the one of its name at the top", "p-top", "c-top"],
+    ["an applied one whose apply is still known: the category it created", "p-made", "c-made"],
+  ])("files %s", (_name, categoryId, expected) => {
+    expect(fileUnder(categoryId)).toBe(expected);
+  });
+  it.each([
+    ["pending", "p-open", categoryNotApplied("力学")],
+    ["failed", "p-failed", categoryNotApplied("声学")],
+    ["dismissed", "p-dropped", categoryNotApplied("热学")],
+    ["applied but no longer in the bank", "p-gone", categoryGone("原子物理")],
+  ])("refuses a proposed category that is %s", (_name, categoryId, message) => {
+    expect(() => fileUnder(categoryId)).toThrow(message);
   });
 });
 

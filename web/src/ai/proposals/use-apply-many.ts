@@ -6,6 +6,7 @@ import { BATCH_DELETE_CONFIRM, batchBanner, rememberProposal } from "./chat-prop
 import { blockedByOrderRule, ORDER_RULE_BANNER } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { isOpen, storedKindOf } from "./proposal-kinds";
+import { proposedCategories, transcriptEntries } from "./proposed-category";
 import { useProposalRunner } from "./use-proposal-runner";
 
 export type ChatAccess = {
@@ -68,7 +69,8 @@ export function useApplyMany(chat: ChatAccess) {
           failed += 1;
           change({ ...item, state: "failed", error: check?.message ?? "无法识别的提议。" });
         } else {
-          const outcome = await runner.apply(check.proposal);
+          const proposed = proposedCategories(transcriptEntries(chat.items()));
+          const outcome = await runner.apply(check.proposal, proposed);
           const next: ProposalItem = { ...item, state: outcome.ok ? "applied" : "failed" };
           delete next.error;
           delete next.undo;

@@ -13,10 +13,12 @@ import {
 } from "./apply-executor";
 import { staleKeys } from "./apply-texts";
 import type { TypedProposal } from "./proposal-kinds";
+import type { ProposedCategory } from "./proposed-category";
 import type { UndoAction } from "./undo-action";
 
 export type ProposalRunner = {
-  apply(proposal: TypedProposal): Promise<ApplyOutcome>;
+  /** `proposed`: the new categories proposed in the same conversation. */
+  apply(proposal: TypedProposal, proposed?: readonly ProposedCategory[]): Promise<ApplyOutcome>;
   undo(proposal: TypedProposal, undo: UndoAction): Promise<UndoOutcome>;
 };
 
@@ -29,8 +31,8 @@ export function useProposalRunner(): ProposalRunner {
     const refresh = (proposal: TypedProposal) =>
       invalidateBankKeys(queryClient, ...staleKeys(proposal)).catch(() => undefined);
     return {
-      async apply(proposal) {
-        const outcome = await applyProposal(access, proposal);
+      async apply(proposal, proposed) {
+        const outcome = await applyProposal(access, proposal, proposed);
         if (outcome.ok || outcome.written.length > 0) await refresh(proposal);
         return outcome;
       },
