@@ -1,7 +1,14 @@
 // The interface shell in Chromium against a real varnel-server serving the built interface.
 
 import { freePort } from "@varnel/test-support/processes";
-import { ADMIN, publishManifest, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
+import {
+  ADMIN,
+  bankRequest,
+  publishManifest,
+  type RunningServer,
+  signIn as signInForToken,
+  startServer,
+} from "@varnel/test-support/varnel-server";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
@@ -181,6 +188,48 @@ describe("connection", () => {
     await page.getByText("请检查「设置 → 连接」中的服务器地址").waitFor();
     await page.getByRole("link", { name: "服务器连接异常，打开设置" }).click();
     await page.waitForURL((url) => url.pathname === "/settings");
+  });
+
+  it("opens the frame from a stored session at once, and confirms the session in the background", async () => {
+    const page = await openPage();
+    const token = await signInForToken(server.url);
+    let answerCheck = () => {};
+    const checkHeld = new Promise<void>((resolve) => {
+      answerCheck = resolve;
+    });
+    // The server is slow to confirm the session: the frame and the screen do not wait for it.
+    await page.route("**/api/auth/get-session", async (route) => {
+      await checkHeld;
+      await route.continue();
+    });
+    await page.addInitScript(
+      (stored) => sessionStorage.setItem("varnel.desktop.sessionToken", stored),
+      token,
+    );
+    await page.goto(`${server.url}/q/questions`);
+    await frame(page).waitFor();
+    await page.getByRole("heading", { name: "题目" }).waitFor();
+    expect(path(page)).toBe("/q/questions");
+    const menu = page.getByRole("button", { name: "用户菜单" });
+    expect(await menu.innerText()).not.toContain("管理员");
+
+    answerCheck();
+    await expect.poll(() => menu.innerText()).toContain("管理员");
+    expect(path(page)).toBe("/q/questions");
+  });
+
+  it("returns a stored session that the server no longer knows to the sign-in page", async () => {
+    const token = await signInForToken(server.url);
+    expect((await bankRequest(server.url, token, "POST", "/api/auth/sign-out", {})).status).toBe(200);
+    const page = await openPage();
+    await page.addInitScript(
+      (stored) => sessionStorage.setItem("varnel.desktop.sessionToken", stored),
+      token,
+    );
+    await page.goto(`${server.url}/dashboard`);
+    await page.waitForURL((url) => url.pathname === "/login");
+    await page.getByRole("heading", { name: "欢迎回来" }).waitFor();
+    expect(await page.evaluate(() => sessionStorage.getItem("varnel.desktop.sessionToken"))).toBeNull();
   });
 });
 

@@ -85,8 +85,11 @@ const loginRoute = createRoute({
 const authenticatedRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: "authenticated",
+  // A stored session opens the frame at once and is confirmed in the background: the frame leaves
+  // for the sign-in page when the check finds the session gone, and an unreachable server keeps it.
   beforeLoad: async ({ context, location }) => {
-    await context.session.sessionCheck();
+    const check = context.session.sessionCheck();
+    if (!context.session.token()) await check;
     if (!context.session.token()) throw redirect({ to: "/login", search: { redirect: location.href } });
   },
   component: Frame,
