@@ -1,11 +1,19 @@
 // Desktop start against its floor: a bare WebKitGTK window (1200×800, a one-line page from a
 // custom scheme) and the whole application, run one after the other several times on the same
-// display. For each: process start to the first contentful paint, to "usable" (the interface
-// marks "varnel-usable" once the sign-in form or the frame takes input; the bare page counts its
-// first paint), and PSS of the host, web and network processes once usable. Prints the medians
-// and the application's ratio to the bare window. Starts its own Xvfb when there is no display.
+// display. The application starts twice a round: signed out (to the sign-in form) and with a
+// stored session against a local varnel-server seeded with 250 questions (to the frame, then once
+// to the question list at 200 rows a page). For each: process start to the first contentful
+// paint, to "usable" (the interface marks "varnel-usable" once the sign-in form or the frame takes
+// input; the bare page counts its first paint), and PSS of the host, web and network processes
+// once usable; with a stored session also the time from the step to the list (a history step, as
+// the forward button takes) to its 200 painted rows, and PSS after them. Prints the medians and the
+// application's ratios to the bare window. Starts its own Xvfb when there is no display.
+#include <arpa/inet.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -30,11 +38,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+using varnel::platform::GBytesPtr;
 using varnel::platform::GCharPtr;
 using varnel::platform::GObjectPtr;
 
 constexpr int kRounds = 5;
+constexpr int kListRows = 200;
 constexpr const char* kBareScheme = "bench";
+constexpr const char* kBenchUser = "bench";
+constexpr const char* kBenchPassword = "bench-password";
+// How a stored-session start finds its server and token (set by the parent for the child only).
+constexpr const char* kServerVariable = "VARNEL_BENCH_SERVER";
+constexpr const char* kTokenVariable = "VARNEL_BENCH_TOKEN";
 // Reports the first contentful paint and the interface's "usable" mark as epoch milliseconds.
 constexpr const char* kObserver = R"JS(
 (() => {
@@ -48,6 +63,33 @@ constexpr const char* kObserver = R"JS(
     for (const entry of list.getEntries())
       if (entry.name === "varnel-usable") post("usable", entry);
   }).observe({ type: "mark", buffered: true });
+})();
+)JS";
+
+// Opens the question list at 200 rows a page through the history, as the back and forward
+// buttons do: an entry for the list is added after the current one, the page steps back to the
+// current one and then forward to the list. Reports the milliseconds from the forward step to the
+// frame after the rows are in the document.
+constexpr const char* kOpenList = R"JS(
+(() => {
+  const rows = %d;
+  const post = (text) => window.webkit.messageHandlers.bench.postMessage(text);
+  const state = history.state ?? {};
+  const index = typeof state.__TSR_index === "number" ? state.__TSR_index : 0;
+  const key = Math.random().toString(36).slice(2, 10);
+  history.pushState({ ...state, __TSR_index: index + 1, key, __TSR_key: key }, "",
+                    "#/q/questions?pageSize=" + rows);
+  addEventListener("popstate", () => {
+    const observer = new MutationObserver(() => {
+      if (document.querySelectorAll("tbody tr").length < rows) return;
+      observer.disconnect();
+      requestAnimationFrame(() => post("rows:" + (performance.now() - started)));
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+    const started = performance.now();
+    history.forward();
+  }, { once: true });
+  history.back();
 })();
 )JS";
 
@@ -132,18 +174,42 @@ long pss_kb() {
   return pss;
 }
 
+enum class Mode { kBare, kSignIn, kStoredSession };
+
 // One measured start, filled in by the page's messages.
 struct Run {
+  Mode mode = Mode::kBare;
+  WebKitWebView* view = nullptr;
   double start_ms = 0;
   double paint_ms = -1;
   double usable_ms = -1;
   long pss_kb = 0;
-  bool bare = false;
+  double rows_ms = -1;  // from the history step to the list to its painted rows
+  long list_pss_kb = 0;
+  bool settling = false;
 } run_figures;
 
-gboolean sample_then_quit(gpointer) {
-  run_figures.pss_kb = pss_kb();
+gboolean quit_main(gpointer) {
   gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean sample_list(gpointer) {
+  run_figures.list_pss_kb = pss_kb();
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean sample_usable(gpointer) {
+  run_figures.pss_kb = pss_kb();
+  if (run_figures.mode != Mode::kStoredSession) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  std::array<char, 2048> script{};
+  std::snprintf(script.data(), script.size(), kOpenList, kListRows);
+  webkit_web_view_evaluate_javascript(run_figures.view, script.data(), -1, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
   return G_SOURCE_REMOVE;
 }
 
@@ -152,33 +218,56 @@ void on_bench_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   const std::string message(text ? text.get() : "");
   const auto colon = message.find(':');
   if (colon == std::string::npos) return;
-  const double at = std::strtod(message.c_str() + colon + 1, nullptr) - run_figures.start_ms;
+  const double value = std::strtod(message.c_str() + colon + 1, nullptr);
+  const double at = value - run_figures.start_ms;
   const std::string kind = message.substr(0, colon);
+  if (kind == "rows" && run_figures.rows_ms < 0) {
+    run_figures.rows_ms = value;
+    g_timeout_add(1000, sample_list, nullptr);  // a second to settle, then the memory
+    return;
+  }
   if (kind == "paint" && run_figures.paint_ms < 0) run_figures.paint_ms = at;
   if (kind == "usable" && run_figures.usable_ms < 0) run_figures.usable_ms = at;
-  if (run_figures.bare && run_figures.usable_ms < 0) run_figures.usable_ms = run_figures.paint_ms;
-  if (run_figures.paint_ms >= 0 && run_figures.usable_ms >= 0) {
-    g_timeout_add(1000, sample_then_quit, nullptr);  // a second to settle, then the memory
+  if (run_figures.mode == Mode::kBare && run_figures.usable_ms < 0) {
+    run_figures.usable_ms = run_figures.paint_ms;
+  }
+  if (run_figures.paint_ms >= 0 && run_figures.usable_ms >= 0 && !run_figures.settling) {
+    run_figures.settling = true;
+    g_timeout_add(1000, sample_usable, nullptr);  // a second to settle, then the memory
   }
 }
 
+std::string js_string(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 void observe(WebKitWebView* view) {
+  run_figures.view = view;
   auto* content = webkit_web_view_get_user_content_manager(view);
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_bench_message),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(content, "bench");
   using ScriptPtr = varnel::platform::GLibPtr<WebKitUserScript, webkit_user_script_unref>;
-  ScriptPtr script(webkit_user_script_new(kObserver, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  std::string source = kObserver;
+  if (run_figures.mode == Mode::kStoredSession) {
+    // The session an earlier run left: the server address and a token that the interface finds
+    // at start (a token in local storage moves to the credential store first).
+    const char* server = std::getenv(kServerVariable);
+    const char* token = std::getenv(kTokenVariable);
+    source = "localStorage.setItem(\"varnel.desktop.baseUrl\", " + js_string(server ? server : "") +
+             ");\nlocalStorage.setItem(\"varnel.desktop.sessionToken\", " +
+             js_string(token ? token : "") + ");\n" + source;
+  }
+  ScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                           nullptr));
   webkit_user_content_manager_add_script(content, script.get());
-  g_timeout_add_seconds(
-      60,
-      [](gpointer) {
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  g_timeout_add_seconds(60, quit_main, nullptr);
 }
 
 void serve_bare_page(WebKitURISchemeRequest* request, gpointer) {
@@ -204,15 +293,18 @@ int run_bare(int argc, char** argv) {
   return 0;
 }
 
-// Runs one start in this process and prints "paint usable pss" on standard output.
-int measure_one(int argc, char** argv, bool bare) {
+// Runs one start in this process and prints "paint usable pss rows list-pss" on standard output.
+int measure_one(int argc, char** argv, Mode mode) {
   run_figures.start_ms = process_start_ms();
-  run_figures.bare = bare;
+  run_figures.mode = mode;
   const int status =
-      bare ? run_bare(argc, argv)
-           : varnel::platform::run(argc, argv, [](void* view) { observe(WEBKIT_WEB_VIEW(view)); });
+      mode == Mode::kBare
+          ? run_bare(argc, argv)
+          : varnel::platform::run(argc, argv, [](void* view) { observe(WEBKIT_WEB_VIEW(view)); });
   if (status != 0 || run_figures.usable_ms < 0 || run_figures.pss_kb == 0) return 1;
-  std::printf("%.1f %.1f %ld\n", run_figures.paint_ms, run_figures.usable_ms, run_figures.pss_kb);
+  if (mode == Mode::kStoredSession && run_figures.list_pss_kb == 0) return 1;
+  std::printf("%.1f %.1f %ld %.1f %ld\n", run_figures.paint_ms, run_figures.usable_ms,
+              run_figures.pss_kb, run_figures.rows_ms, run_figures.list_pss_kb);
   return 0;
 }
 
@@ -220,16 +312,31 @@ struct Sample {
   double paint_ms = 0;
   double usable_ms = 0;
   double pss_mb = 0;
+  double rows_ms = 0;
+  double list_pss_mb = 0;
 };
 
+const char* mode_flag(Mode mode) {
+  switch (mode) {
+    case Mode::kBare:
+      return "--bare";
+    case Mode::kSignIn:
+      return "--app";
+    case Mode::kStoredSession:
+      return "--app-session";
+  }
+  return "";
+}
+
 // Starts this program again as one measured start, with fresh per-user folders.
-std::optional<Sample> spawn_one(const std::string& self, bool bare, const fs::path& home) {
+std::optional<Sample> spawn_one(const std::string& self, Mode mode, const fs::path& home,
+                                const std::vector<std::string>& session) {
   std::error_code ec;
   fs::remove_all(home, ec);
   fs::create_directories(home);
   varnel::sidecar::SpawnSpec spec;
   spec.program = self;
-  spec.args = {bare ? "--bare" : "--app"};
+  spec.args = {mode_flag(mode)};
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
@@ -239,6 +346,9 @@ std::optional<Sample> spawn_one(const std::string& self, bool bare, const fs::pa
   }
   environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
   environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+  if (mode == Mode::kStoredSession) {
+    environment.insert(environment.end(), session.begin(), session.end());
+  }
   spec.environment = std::move(environment);
   spec.pipe_stdin = false;
   spec.pipe_stderr = false;
@@ -253,11 +363,14 @@ std::optional<Sample> spawn_one(const std::string& self, bool bare, const fs::pa
   const auto status = varnel::sidecar::wait_child(child.value().pid);
   Sample sample;
   long pss = 0;
+  long list_pss = 0;
   if (!status || !status->success() ||
-      std::sscanf(out.c_str(), "%lf %lf %ld", &sample.paint_ms, &sample.usable_ms, &pss) != 3) {
+      std::sscanf(out.c_str(), "%lf %lf %ld %lf %ld", &sample.paint_ms, &sample.usable_ms, &pss,
+                  &sample.rows_ms, &list_pss) != 5) {
     return std::nullopt;
   }
   sample.pss_mb = static_cast<double>(pss) / 1024.0;
+  sample.list_pss_mb = static_cast<double>(list_pss) / 1024.0;
   return sample;
 }
 
@@ -266,13 +379,115 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+int free_port() {
+  const varnel::sidecar::UniqueFd sock(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+// One request to the bench server; answers the status and the body.
+std::pair<unsigned, std::string> http_request(SoupSession* session, const char* method,
+                                              const std::string& url, const std::string& body) {
+  GObjectPtr<SoupMessage> message(soup_message_new(method, url.c_str()));
+  if (!message) return {0, ""};
+  if (!body.empty()) {
+    GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+    soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes.get());
+  }
+  GBytesPtr answer(soup_session_send_and_read(session, message.get(), nullptr, nullptr));
+  if (!answer) return {0, ""};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
+  return {soup_message_get_status(message.get()), std::string(data ? data : "", size)};
+}
+
+// A varnel-server on loopback with a seeded bank of more than 200 questions, and a signed-in token.
+struct BenchServer {
+  std::optional<varnel::sidecar::SpawnedChild> child;
+  fs::path data_dir;
+  std::string url;
+  std::string token;
+
+  BenchServer() = default;
+  BenchServer(const BenchServer&) = delete;
+  BenchServer& operator=(const BenchServer&) = delete;
+  ~BenchServer() {
+    if (child) {
+      varnel::sidecar::kill_child(child->pid);
+      varnel::sidecar::wait_child(child->pid);
+    }
+    std::error_code ec;
+    if (!data_dir.empty()) fs::remove_all(data_dir, ec);
+  }
+
+  // Empty when it is ready, else what failed.
+  std::string start() {
+#if !defined(VARNEL_SERVER_BINARY) || !defined(VARNEL_BENCH_SEED)
+    return "built without varnel-server";
+#else
+    data_dir =
+        fs::temp_directory_path() / ("varnel-app-bench-server-" + std::to_string(::getpid()));
+    varnel::sidecar::SpawnSpec seed;
+    seed.program = VARNEL_BENCH_SEED;
+    // A few seeded questions are archived, and the list leaves them out: seed more than a page.
+    const std::string questions = std::to_string(kListRows + 50);
+    seed.args = {"--data-dir", data_dir.string(), "--questions", questions,  "--categories",
+                 "20",         "--tags",          "40",          "--papers", "0"};
+    seed.pipe_stdin = false;
+    seed.pipe_stderr = false;
+    const auto seeded = varnel::sidecar::run_captured(seed, std::chrono::seconds(60));
+    if (!seeded || !seeded.value().status.success()) return "cannot seed the bench server's bank";
+    const int port = free_port();
+    varnel::sidecar::SpawnSpec spec;
+    spec.program = VARNEL_SERVER_BINARY;
+    spec.args = {"serve",      "--host",          "127.0.0.1",      "--port", std::to_string(port),
+                 "--data-dir", data_dir.string(), "--no-access-log"};
+    auto environment =
+        varnel::sidecar::environment_without({"VARNEL_ADMIN_USER", "VARNEL_ADMIN_PASSWORD"});
+    environment.push_back(std::string("VARNEL_ADMIN_USER=") + kBenchUser);
+    environment.push_back(std::string("VARNEL_ADMIN_PASSWORD=") + kBenchPassword);
+    spec.environment = std::move(environment);
+    spec.pipe_stdin = false;
+    spec.pipe_stdout = false;
+    spec.pipe_stderr = false;
+    auto started = varnel::sidecar::spawn_child(spec);
+    if (!started) return "cannot start varnel-server: " + started.error();
+    child = std::move(started.value());
+    url = "http://127.0.0.1:" + std::to_string(port);
+    GObjectPtr<SoupSession> session(soup_session_new());
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      if (http_request(session.get(), "GET", url + "/api/health", "").first == 200) break;
+      ::usleep(20'000);
+    }
+    const auto [status, body] =
+        http_request(session.get(), "POST", url + "/api/auth/sign-in/username",
+                     std::string("{\"username\":\"") + kBenchUser + "\",\"password\":\"" +
+                         kBenchPassword + "\"}");
+    const std::string field = "\"token\":\"";
+    const auto at = body.find(field);
+    if (status != 200 || at == std::string::npos) return "cannot sign in to varnel-server";
+    const auto from = at + field.size();
+    token = body.substr(from, body.find('"', from) - from);
+    return "";
+#endif
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "--bare") == 0 || std::strcmp(argv[1], "--app") == 0)) {
-    const bool bare = std::strcmp(argv[1], "--bare") == 0;
-    int child_argc = 1;
-    return measure_one(child_argc, argv, bare);
+  if (argc > 1) {
+    for (const Mode mode : {Mode::kBare, Mode::kSignIn, Mode::kStoredSession}) {
+      if (std::strcmp(argv[1], mode_flag(mode)) == 0) {
+        int child_argc = 1;
+        return measure_one(child_argc, argv, mode);
+      }
+    }
   }
   std::optional<varnel::sidecar::SpawnedChild> xvfb;
   if (!std::getenv("DISPLAY")) {
@@ -292,15 +507,24 @@ int main(int argc, char** argv) {
     while (::read(xvfb->stdout_fd.get(), &c, 1) == 1 && c != '\n') number += c;
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
   }
+  std::vector<std::string> session;
+  BenchServer server;
+  if (const std::string failed = server.start(); !failed.empty()) {
+    std::fprintf(stderr, "app_startup_bench: %s; no stored-session figures\n", failed.c_str());
+  } else {
+    session = {std::string(kServerVariable) + "=" + server.url,
+               std::string(kTokenVariable) + "=" + server.token};
+  }
   const fs::path home =
       fs::temp_directory_path() / ("varnel-app-bench-" + std::to_string(::getpid()));
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::array<std::vector<Sample>, 2> samples;  // bare, application
+  std::array<std::vector<Sample>, 3> samples;  // bare, signed out, stored session
   int failures = 0;
   for (int round = 0; round < kRounds; ++round) {
-    for (const bool bare : {true, false}) {
-      if (auto sample = spawn_one(self, bare, home)) {
-        samples.at(bare ? 0 : 1).push_back(*sample);
+    for (const Mode mode : {Mode::kBare, Mode::kSignIn, Mode::kStoredSession}) {
+      if (mode == Mode::kStoredSession && session.empty()) continue;
+      if (auto sample = spawn_one(self, mode, home, session)) {
+        samples.at(static_cast<std::size_t>(mode)).push_back(*sample);
       } else {
         ++failures;
       }
@@ -316,26 +540,44 @@ int main(int argc, char** argv) {
     std::printf("desktop start: no figures (%d failed starts)\n", failures);
     return 1;
   }
-  const auto figure = [&](int which, double Sample::*field) {
+  const auto figure = [&](Mode mode, double Sample::*field) {
     std::vector<double> values;
-    for (const auto& sample : samples.at(which)) values.push_back(sample.*field);
+    for (const auto& sample : samples.at(static_cast<std::size_t>(mode))) {
+      values.push_back(sample.*field);
+    }
     return median(values);
   };
-  const double bare_paint = figure(0, &Sample::paint_ms);
-  const double app_paint = figure(1, &Sample::paint_ms);
-  const double app_usable = figure(1, &Sample::usable_ms);
-  const double bare_pss = figure(0, &Sample::pss_mb);
-  const double app_pss = figure(1, &Sample::pss_mb);
+  const double bare_paint = figure(Mode::kBare, &Sample::paint_ms);
+  const double bare_pss = figure(Mode::kBare, &Sample::pss_mb);
   const std::string failed =
       failures > 0 ? " (" + std::to_string(failures) + " failed starts)" : std::string();
-  std::printf("desktop start, medians of %zu bare and %zu application starts, alternating%s:\n",
-              samples[0].size(), samples[1].size(), failed.c_str());
-  std::printf("  %-46s %8s %12s %7s\n", "", "bare", "application", "ratio");
-  std::printf("  %-46s %6.0f ms %9.0f ms %6.2fx\n", "process start -> first contentful paint",
-              bare_paint, app_paint, app_paint / bare_paint);
-  std::printf("  %-46s %6.0f ms %9.0f ms %6.2fx\n", "process start -> usable (sign-in form)",
-              bare_paint, app_usable, app_usable / bare_paint);
-  std::printf("  %-46s %6.1f MB %9.1f MB %6.2fx\n", "PSS host + web + network, at the sign-in page",
-              bare_pss, app_pss, app_pss / bare_pss);
+  std::printf(
+      "desktop start, medians of %zu bare, %zu signed-out and %zu stored-session starts, "
+      "alternating%s:\n",
+      samples[0].size(), samples[1].size(), samples[2].size(), failed.c_str());
+  std::printf("  %-52s %8s %12s %7s\n", "", "bare", "application", "ratio");
+  const auto time_line = [&](const char* name, Mode mode, double Sample::*field) {
+    if (samples.at(static_cast<std::size_t>(mode)).empty()) return;
+    const double value = figure(mode, field);
+    std::printf("  %-52s %6.0f ms %9.0f ms %6.2fx\n", name, bare_paint, value, value / bare_paint);
+  };
+  const auto memory_line = [&](const char* name, Mode mode, double Sample::*field) {
+    if (samples.at(static_cast<std::size_t>(mode)).empty()) return;
+    const double value = figure(mode, field);
+    std::printf("  %-52s %6.1f MB %9.1f MB %6.2fx\n", name, bare_pss, value, value / bare_pss);
+  };
+  time_line("process start -> first contentful paint", Mode::kSignIn, &Sample::paint_ms);
+  time_line("process start -> usable (sign-in form)", Mode::kSignIn, &Sample::usable_ms);
+  time_line("stored session: start -> first contentful paint", Mode::kStoredSession,
+            &Sample::paint_ms);
+  time_line("stored session: start -> usable (frame)", Mode::kStoredSession, &Sample::usable_ms);
+  memory_line("PSS host + web + network, at the sign-in page", Mode::kSignIn, &Sample::pss_mb);
+  memory_line("PSS at the frame (stored session)", Mode::kStoredSession, &Sample::pss_mb);
+  memory_line("PSS after opening a 200-row question list", Mode::kStoredSession,
+              &Sample::list_pss_mb);
+  if (!samples[2].empty()) {
+    std::printf("  %-52s %20.0f ms\n", "200-row question list: history step -> painted rows",
+                figure(Mode::kStoredSession, &Sample::rows_ms));
+  }
   return 0;
 }
