@@ -2,9 +2,11 @@
 // DeepSeek provider is the scripted mock model, against a real varnel-server: the model proposes two
 // new categories and then a batch of two questions filed under the first of them, in one turn; a
 // question waits while a new category is open, and lands in it once applied; applied cards write to the
-// bank and an undo takes its write back; the states survive closing
-// and reopening the window (same home, so the same local proposal store) and show in the inbox; a
-// question filed under a missing category fails with its details, kept across a restart.
+// bank and an undo takes its write back; the states survive closing and reopening the window (same
+// home, so the same local proposal store) and show in the inbox; a question filed under a missing
+// category fails with its details, kept across a restart; the inbox's AI review stores and shows the
+// model's advice without applying anything; an undo is refused once the bank changed after the apply.
+import { sleep } from "@varnel/test-support/processes";
 import { bankRequest } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type AiDesktop, openAiDesktop } from "../support/ai-desktop.js";
@@ -19,7 +21,8 @@ let desktop: AiDesktop;
 
 /** Names of the new categories the model proposes (a question filed under one shows its name too). */
 const ELECTRICITY = "电学基础";
-const CATEGORY_NAMES = [KEPT, DROPPED, ELECTRICITY];
+const ACOUSTICS = "声学基础";
+const CATEGORY_NAMES = [KEPT, DROPPED, ELECTRICITY, ACOUSTICS];
 
 // A new category's card is found by its name, any other card by a text its body shows (a title).
 const PAGE_HELPERS = `
@@ -51,7 +54,7 @@ const PAGE_HELPERS = `
   const shows = (text) => [...document.querySelectorAll("div, p")].some((e) => e.textContent.trim() === text);
 `;
 
-const inPage = <T = unknown>(statements: string) => desktop.inPage<T>(statements);
+const inPage = <T = unknown>(statements: string, input?: unknown) => desktop.inPage<T>(statements, input);
 const waitFor = <T>(expression: string, ready: (value: T) => boolean, what: string) =>
   desktop.waitFor<T>(expression, ready, what);
 
@@ -340,5 +343,192 @@ describe("proposal cards in the desktop window", () => {
     expect(await inPage(`return ${JSON.stringify(titles)}.map(stateOf);`)).toEqual(["已保存", "已保存"]);
     const bank = await bankTitles();
     for (const title of titles) expect(bank).toContain(title);
+  }, 400_000);
+
+  it("asks the model to review three pending proposals in the inbox, keeps and shows the advice, and applies nothing", async () => {
+    const at = Date.now();
+    const stored = (id: string, kind: string, payload: object, offset: number) => ({
+      id,
+      kind,
+      payload: { id, ...payload },
+      state: "pending",
+      at: at + offset,
+      conversationTitle: "审阅提议的会话",
+    });
+    const records = [
+      stored("rv-cat", "category", { action: "create", after: { name: ACOUSTICS } }, 0),
+      stored(
+        "rv-new",
+        "question",
+        { question: { type: "short_answer", title: "声音在空气中的速度约是多少？", answer: "340 m/s" } },
+        1,
+      ),
+      stored(
+        "rv-upd",
+        "question-update",
+        {
+          questionId: "q-review",
+          title: "回声是怎样形成的？",
+          before: { categoryId: null, difficulty: null },
+          after: { categoryId: null, difficulty: null },
+          content: {
+            changed: ["answer"],
+            before: { title: "回声是怎样形成的？", answer: "反射", analysis: "", options: [] },
+            after: {
+              title: "回声是怎样形成的？",
+              answer: "声波遇到障碍物反射回来",
+              analysis: "",
+              options: [],
+            },
+          },
+        },
+        2,
+      ),
+    ];
+    await inPage(
+      `const store = JSON.parse(localStorage.getItem("varnel.desktop.proposals") ?? '{"version":1,"byConversation":{}}');
+       store.byConversation["chat-review-e2e"] = input;
+       localStorage.setItem("varnel.desktop.proposals", JSON.stringify(store));`,
+      records,
+    );
+    let asked = "";
+    desktop.mock.enqueue((request) => {
+      asked = JSON.stringify(request.body.messages);
+      const reviews = [
+        { id: "rv-cat", verdict: "approve", reasons: ["题库里还没有声学分类", "名称清楚"] },
+        { id: "rv-new", verdict: "ignore", reasons: ["答案缺少单位说明"] },
+        { id: "rv-upd", verdict: "uncertain", reasons: ["答案改动需要老师确认"], riskFlags: ["答案变更"] },
+      ];
+      return { chunks: [{ text: JSON.stringify({ reviews }) }] };
+    });
+    await inPage(`location.hash = "#/q/proposals";`);
+    await waitFor<boolean>(`button("AI 审阅")?.disabled === false`, Boolean, "the review button");
+    await inPage(`button("AI 审阅").click();`);
+    const bar = await waitFor<string | null>(
+      `[...document.querySelectorAll("p")].find((p) => p.textContent.startsWith("AI 建议"))?.textContent ?? null`,
+      (text) => text !== null,
+      "the advice bar",
+    );
+    expect(bar).toMatch(
+      /^AI 建议（仅参考，不会自动应用） 同意 1 忽略 1 需人工 1 · deepseek\/deepseek-v4-flash$/,
+    );
+    // The runtime sent the model each proposal's summary, and the changed question's text as detail.
+    expect(asked).toContain(`分类：新建「${ACOUSTICS}」`);
+    expect(asked).toContain("新增题目：声音在空气中的速度约是多少？");
+    expect(asked).toContain("修改题目：回声是怎样形成的？");
+    expect(asked).toContain("声波遇到障碍物反射回来");
+    const lines = await inPage<Record<string, string>>(
+      `return Object.fromEntries(["rv-cat", "rv-new", "rv-upd"].map((id) => {
+         const item = document.getElementById("proposal-" + id);
+         return [id, [...item.querySelectorAll(":scope > p")].map((p) => p.textContent).join(" | ")];
+       }));`,
+    );
+    expect(lines["rv-cat"]).toMatch(/建议同意.*\| AI：题库里还没有声学分类；名称清楚$/);
+    expect(lines["rv-new"]).toMatch(/建议忽略.*\| AI：答案缺少单位说明$/);
+    expect(lines["rv-upd"]).toMatch(/需人工看.*\| AI：答案改动需要老师确认$/);
+    // Kept with the proposals, which stay pending: advice never applies anything.
+    const kept = await inPage<{ id: string; state: string; aiReview: unknown }[]>(
+      `return JSON.parse(localStorage.getItem("varnel.desktop.proposals")).byConversation["chat-review-e2e"];`,
+    );
+    expect(Object.fromEntries(kept.map((r) => [r.id, [r.state, r.aiReview]]))).toEqual({
+      "rv-cat": ["pending", { verdict: "approve", reasons: ["题库里还没有声学分类", "名称清楚"] }],
+      "rv-new": ["pending", { verdict: "ignore", reasons: ["答案缺少单位说明"] }],
+      "rv-upd": [
+        "pending",
+        { verdict: "uncertain", reasons: ["答案改动需要老师确认"], riskFlags: ["答案变更"] },
+      ],
+    });
+    expect(
+      await inPage(`return [${JSON.stringify(ACOUSTICS)}, "声音在空气中", "回声是怎样形成的"].map(stateOf);`),
+    ).toEqual(["待确认", "待确认", "待确认"]);
+    expect(await categoryNames()).not.toContain(ACOUSTICS);
+    expect(await bankTitles()).not.toContain("声音在空气中的速度");
+  }, 400_000);
+
+  it("refuses to undo a question change once the question was edited through the bank after the apply", async () => {
+    const title = "光在真空中的速度是多少？";
+    const doc = (text: string) => ({
+      type: "doc",
+      content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+    });
+    const write = {
+      type: "short_answer",
+      title: doc(title),
+      answer: doc("3×10^8"),
+      analysis: null,
+      options: [],
+    };
+    const created = await bankRequest(desktop.server.url, desktop.token, "POST", "/api/q/questions", write);
+    const id = (created.json as { id: string }).id;
+    desktop.mock.enqueue(
+      {
+        chunks: [
+          {
+            toolCall: {
+              name: "propose_question_update",
+              args: { questionId: id, answer: "约 3×10^8 m/s", reason: "补上单位" },
+            },
+          },
+        ],
+      },
+      { chunks: [{ text: "已提议修改。" }] },
+    );
+    await inPage(`location.hash = "#/q/chat";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
+      Boolean,
+      "a new conversation",
+    );
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="消息"]'), "给光速那道题的答案补上单位");
+       document.querySelector('button[aria-label="发送"]').click();`,
+    );
+    // The undo lives in the open chat view: wait for the conversation's move to its own route first.
+    await waitFor<string>(
+      `location.hash`,
+      (hash) => /^#\/q\/chat\/chat-/.test(hash),
+      "the conversation's own route",
+    );
+    await waitFor<string | null>(
+      `stateOf(${JSON.stringify(title)})`,
+      (state) => state === "待确认",
+      "the card",
+    );
+    await inPage(`press(${JSON.stringify(title)}, "应用");`);
+    await waitFor<string | null>(
+      `stateOf(${JSON.stringify(title)})`,
+      (state) => state === "已更新",
+      "the change",
+    );
+    const answerOf = async () =>
+      JSON.stringify(
+        (await bankRequest(desktop.server.url, desktop.token, "GET", `/api/q/questions/${id}`)).json,
+      );
+    expect(await answerOf()).toContain("约 3×10^8 m/s");
+
+    // Someone edits the question through the bank; repeated until its stamp moved on from the apply's.
+    const stampOf = async () =>
+      (
+        (await bankRequest(desktop.server.url, desktop.token, "GET", `/api/q/questions/${id}`)).json as {
+          updatedAt: string;
+        }
+      ).updatedAt;
+    const applied = await stampOf();
+    for (let i = 0; i < 10 && (await stampOf()) === applied; i++) {
+      await sleep(300);
+      await bankRequest(desktop.server.url, desktop.token, "POST", `/api/q/questions/${id}`, {
+        ...write,
+        answer: doc("老师改过的答案"),
+        difficulty: "hard",
+      });
+    }
+    await inPage(`press(${JSON.stringify(title)}, "撤销这次写入", true);`);
+    await waitFor<boolean>(
+      `shows("撤销失败：这条内容在应用之后又被修改过，撤销会覆盖那次修改，已停止撤销。")`,
+      Boolean,
+      "the refused undo",
+    );
+    expect(await inPage(`return stateOf(${JSON.stringify(title)});`)).toBe("已更新");
+    expect(await answerOf()).toContain("老师改过的答案");
   }, 400_000);
 });

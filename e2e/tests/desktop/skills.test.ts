@@ -2,9 +2,11 @@
 // its DeepSeek provider pointed at the scripted mock model, and a seeded varnel-server: the generate
 // skill chosen from the slash menu, reference material imported from a file, the run card's progress
 // entries and its end "已完成" with the drafts count; a second, slow run stopped with "停止" ends
-// "已取消".
+// "已取消". Then a run's drafts reviewed: one corrected in the draft editor, the run classified, a save
+// refused by the bank (its category deleted in between) and reported, and the next save written whole.
 import { readFileSync } from "node:fs";
 import { sleep } from "@varnel/test-support/processes";
+import { bankRequest } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { MockRequest } from "../../../runtime/tests/fixtures/mock-model.js";
 import { type AiDesktop, openAiDesktop } from "../support/ai-desktop.js";
@@ -21,6 +23,18 @@ const PAGE_HELPERS = `
     progress: [...card.querySelectorAll("ol li")].map((li) => li.textContent),
     lines: [...card.querySelectorAll(":scope > div > p")].map((p) => p.textContent),
   }));
+  // The drafts review of the first run card: badges, the save button, and each entry's text.
+  const review = () => {
+    const card = document.querySelector('section[aria-label^="技能运行："]');
+    const panel = card.querySelector('select[aria-label="保存到类别"]').parentElement.parentElement;
+    return {
+      badges: [...panel.firstElementChild.children].map((b) => b.textContent),
+      save: [...panel.querySelectorAll("button")].find((b) => b.textContent.startsWith("保存"))?.textContent ?? null,
+      entries: [...panel.querySelectorAll('input[aria-label="选择该题"]')].map((box) => box.closest("li").textContent),
+    };
+  };
+  const entry = (index) => [...document.querySelectorAll('input[aria-label="选择该题"]')][index]?.closest("li") ?? null;
+  const banners = () => [...document.querySelectorAll('[role="status"]')].map((e) => e.textContent);
 `;
 
 const inPage = <T = unknown>(statements: string, args: unknown[] = []) =>
@@ -42,8 +56,23 @@ const reply = (questions: unknown[]) => ({
 
 type Card = { label: string; header: string[]; progress: string[]; lines: string[] };
 
+/** Categories for the drafts: one kept, one that is deleted between the review and the save. */
+let kept = "";
+let doomed = "";
+
 beforeAll(async () => {
-  desktop = await openAiDesktop({ name: "skills", pageHelpers: PAGE_HELPERS, apiKey: "sk-e2e-skills" });
+  desktop = await openAiDesktop({
+    name: "skills",
+    pageHelpers: PAGE_HELPERS,
+    apiKey: "sk-e2e-skills",
+    seed: async (server, token) => {
+      const category = async (name: string) =>
+        ((await bankRequest(server.url, token, "POST", "/api/q/categories", { name })).json as { id: string })
+          .id;
+      kept = await category("光合作用");
+      doomed = await category("临时分类");
+    },
+  });
 }, 240_000);
 
 afterAll(async () => {
@@ -167,5 +196,138 @@ describe("a skill run in the desktop window", () => {
     expect(cancelled?.progress).toEqual(["共 1 段，分 1 批处理。"]);
     expect(cancelled?.lines).toEqual(["已取消，保留已得到的 0 道候选题。"]);
     expect(cancelled?.header).not.toContain("运行中");
+  }, 300_000);
+
+  it("corrects a draft in the editor, classifies the run, reports a refused save and saves on the next try", async () => {
+    const titles = [
+      "光合作用主要在哪种细胞器中进行？",
+      "光反应阶段在哪里进行？",
+      "列举影响光合作用强度的因素。",
+    ];
+    desktop.mock.enqueue(
+      reply([
+        {
+          type: "single_choice",
+          title: titles[0],
+          options: [
+            { label: "A", text: "线粒体" },
+            { label: "B", text: "叶录体" },
+          ],
+          paragraphs: [3, 3],
+        },
+        { type: "short_answer", title: titles[1], answer: "类囊体薄膜上", paragraphs: [5, 5] },
+        {
+          type: "short_answer",
+          title: titles[2],
+          answer: "光照强度、二氧化碳浓度、温度和水分",
+          paragraphs: [7, 7],
+        },
+      ]),
+    );
+    // Away and back: the chat view opens a new conversation with the skill chosen.
+    await inPage(`location.hash = "#/dashboard";`);
+    await waitFor<boolean>(
+      `!document.querySelector('section[aria-label^="技能运行："]')`,
+      Boolean,
+      "the dashboard",
+    );
+    await inPage(`location.hash = "#/q/chat?skill=generate_questions";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="参考资料"]')?.disabled === false && cards().length === 0`,
+      Boolean,
+      "the generate skill in a new conversation",
+    );
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="参考资料"]'), input);
+       setValue(document.querySelector('input[aria-label="来源名称"]'), "reference-photosynthesis.md");`,
+      [readFileSync(SAMPLE, "utf8")],
+    );
+    await inPage(`button("开始出题").click();`);
+    await waitFor<Card[]>(
+      `cards()`,
+      (list) => list[0]?.header.includes("已完成") ?? false,
+      "the completed run",
+    );
+    expect((await inPage<{ badges: string[] }>(`return review();`)).badges).toEqual([
+      "共 3 题",
+      "已选 3",
+      "需修正 1",
+    ]);
+
+    // The first draft marks no answer and misspells an option: corrected in the editor dialog.
+    await inPage(`button("编辑", entry(0)).click();`);
+    await waitFor<boolean>(
+      `document.querySelector('[role="dialog"]')?.textContent.includes("编辑候选题") ?? false`,
+      Boolean,
+      "the draft editor",
+    );
+    await inPage(
+      `const dialog = document.querySelector('[role="dialog"]');
+       setValue(dialog.querySelector('input[aria-label="选项 2 内容"]'), "叶绿体");
+       dialog.querySelector('input[aria-label="选项 2 内容"]').parentElement.querySelector('input[type="checkbox"]').click();
+       await new Promise((resolve) => setTimeout(resolve, 100));
+       button("保存修改", dialog).click();`,
+    );
+    await waitFor<boolean>(
+      `!document.querySelector('[role="dialog"]') && entry(0).textContent.includes("B. 叶绿体 ✓")`,
+      Boolean,
+      "the corrected draft",
+    );
+
+    // Classified under a category that someone deletes before the save: the bank refuses every draft.
+    await waitFor<boolean>(
+      `[...document.querySelector('select[aria-label="保存到类别"]').options].some((o) => o.value === ${JSON.stringify(doomed)})`,
+      Boolean,
+      "the categories in the select",
+    );
+    await inPage(
+      `setValue(document.querySelector('select[aria-label="保存到类别"]'), ${JSON.stringify(doomed)});
+       setValue(document.querySelector('select[aria-label="难度"]'), "medium");`,
+    );
+    await bankRequest(desktop.server.url, desktop.token, "DELETE", `/api/q/categories/${doomed}`);
+    await inPage(`button("保存所选（3）").click();`);
+    await waitFor<string[]>(
+      `banners()`,
+      (texts) => texts.includes("已保存 0 题，3 题失败。失败的题目仍保留在下方，可修正后再次保存。"),
+      "the failed save's report",
+    );
+    const failed = await inPage<{ badges: string[]; save: string; entries: string[] }>(`return review();`);
+    expect(failed.badges).toEqual(["共 3 题", "已选 3", "需修正 1", "失败 3"]);
+    expect(failed.save).toBe("保存所选（3）");
+    expect(failed.entries).toHaveLength(3);
+    for (const entry of failed.entries) {
+      expect(entry).toContain("保存失败");
+      expect(entry).toContain("categoryId: 分类不存在");
+    }
+
+    // Another category, and the next save writes them all, the correction included.
+    await inPage(
+      `setValue(document.querySelector('select[aria-label="保存到类别"]'), ${JSON.stringify(kept)});`,
+    );
+    await inPage(`button("保存所选（3）").click();`);
+    await waitFor<string[]>(
+      `banners()`,
+      (texts) => texts.includes("已保存 3 题到题库。"),
+      "the save's report",
+    );
+    const { json } = await bankRequest(desktop.server.url, desktop.token, "POST", "/api/q/questions/list", {
+      page: 1,
+      pageSize: 100,
+      categoryId: kept,
+    });
+    const saved = (json as { data: { title: unknown; difficulty: string; options?: unknown[] }[] }).data;
+    expect(
+      saved.map((q) => [titles.findIndex((t) => JSON.stringify(q.title).includes(t)), q.difficulty]).sort(),
+    ).toEqual([
+      [0, "medium"],
+      [1, "medium"],
+      [2, "medium"],
+    ]);
+    const corrected = saved.find((q) => JSON.stringify(q.title).includes(titles[0] ?? ""));
+    const options = (corrected?.options ?? []) as { label: string; value: unknown; isAnswer: boolean }[];
+    expect(options.map((o) => [o.label, JSON.stringify(o.value), o.isAnswer])).toEqual([
+      ["A", expect.stringContaining("线粒体"), false],
+      ["B", expect.stringContaining("叶绿体"), true],
+    ]);
   }, 300_000);
 });

@@ -38,6 +38,8 @@ export type AiDesktopOptions = {
   apiKey?: string;
   /** Keep the window's home across `reopen()`, so the page finds its stored data and session again. */
   keepHome?: boolean;
+  /** Fills the bank before the window opens (so the page's first reads already see it). */
+  seed?: (server: RunningServer, token: string) => Promise<void>;
   /** How long a `waitFor` keeps trying, and how often. */
   patienceMs?: number;
   pollMs?: number;
@@ -141,6 +143,7 @@ export async function openAiDesktop(options: AiDesktopOptions): Promise<AiDeskto
     await mock.start();
     server = await startServer();
     const token = await signIn(server.url);
+    await options.seed?.(server, token);
     mkdirSync(configDir);
     if (home) mkdirSync(home);
     writeFileSync(
