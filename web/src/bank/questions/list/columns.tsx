@@ -1,14 +1,12 @@
 // The question table's columns in display order, with their cells.
-import { Link } from "@tanstack/react-router";
 import type { ColumnDef } from "@tanstack/react-table";
-import { Folder, Pencil, Trash2 } from "lucide-react";
+import { Folder } from "lucide-react";
 import { Badge } from "@/components/ui/badge";
-import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
-import { ConfirmPopover } from "@/components/ui/confirm-popover";
 import type { Question } from "@/lib/records";
 import { difficultyCell, rowNumber, statusCell, tagCell, titleCell, typeCell, updatedAtCell } from "./cells";
 import { SortableHeader } from "./column-header";
+import { DeleteQuestionButton, EditQuestionLink } from "./row-actions";
 
 /** The hideable columns with the labels of the "视图" menu. */
 export const HIDEABLE_COLUMNS: Record<string, string> = {
@@ -132,26 +130,8 @@ export function questionColumns(onDelete: (id: string) => Promise<unknown>): Col
       header: "操作",
       cell: ({ row }) => (
         <span className="flex items-center gap-1">
-          <Button variant="ghost" size="icon-sm" asChild>
-            <Link to="/q/questions/$id" params={{ id: row.original.id }} aria-label="编辑" title="编辑">
-              <Pencil aria-hidden />
-            </Link>
-          </Button>
-          <ConfirmPopover
-            title="确定要删除此题目吗？"
-            onConfirm={() => onDelete(row.original.id)}
-            align="end"
-          >
-            <Button
-              variant="ghost"
-              size="icon-sm"
-              aria-label="删除"
-              title="删除"
-              className="text-destructive"
-            >
-              <Trash2 aria-hidden />
-            </Button>
-          </ConfirmPopover>
+          <EditQuestionLink id={row.original.id} />
+          <DeleteQuestionButton onConfirm={() => onDelete(row.original.id)} />
         </span>
       ),
     },

@@ -37,6 +37,7 @@ import {
 } from "./list-address";
 import { ListPager } from "./list-pager";
 import { ListToolbar } from "./list-toolbar";
+import { QuestionRow } from "./question-row";
 
 export type QuestionListPageProps = {
   search: QuestionListSearch;
@@ -152,6 +153,10 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
 
   const pages = pageCount(total, state.pageSize);
   const visibleColumns = table.getVisibleLeafColumns().length;
+  const rowLayout = `${state.pageIndex}:${state.pageSize}:${table
+    .getVisibleLeafColumns()
+    .map((column) => column.id)
+    .join(",")}`;
   let body: React.ReactNode = null;
   if (questions.isPending) body = <FullRow span={visibleColumns}>加载中...</FullRow>;
   else if (questions.isError)
@@ -209,19 +214,11 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
           </thead>
           <tbody>
             {body ??
-              table.getRowModel().rows.map((row) => (
-                <tr
-                  key={row.id}
-                  data-state={row.getIsSelected() ? "selected" : undefined}
-                  className="border-b border-border last:border-0 hover:bg-muted/40 data-[state=selected]:bg-muted"
-                >
-                  {row.getVisibleCells().map((cell) => (
-                    <td key={cell.id} className="px-3 py-2 align-middle">
-                      {flexRender(cell.column.columnDef.cell, cell.getContext())}
-                    </td>
-                  ))}
-                </tr>
-              ))}
+              table
+                .getRowModel()
+                .rows.map((row) => (
+                  <QuestionRow key={row.id} row={row} selected={row.getIsSelected()} layout={rowLayout} />
+                ))}
           </tbody>
         </table>
       </div>
