@@ -285,7 +285,9 @@ describe("a skill run in the desktop window", () => {
        setValue(document.querySelector('select[aria-label="难度"]'), "medium");`,
     );
     await bankRequest(desktop.server.url, desktop.token, "DELETE", `/api/q/categories/${doomed}`);
-    await inPage(`button("保存所选（3）").click();`);
+    await inPage(
+      `button("保存所选（3）", document.querySelector('section[aria-label^="技能运行："]')).click();`,
+    );
     await waitFor<string[]>(
       `banners()`,
       (texts) => texts.includes("已保存 0 题，3 题失败。失败的题目仍保留在下方，可修正后再次保存。"),
@@ -300,11 +302,22 @@ describe("a skill run in the desktop window", () => {
       expect(entry).toContain("categoryId: 分类不存在");
     }
 
-    // Another category, and the next save writes them all, the correction included.
+    // The chat's pending bar offers the run's unsaved drafts too.
+    const saveRow = `document.querySelector('section[aria-label="待确认提议"] ul[aria-label="待保存的候选题"] li')`;
+    expect(await inPage<string[]>(`return [...${saveRow}.children].map((e) => e.textContent);`)).toEqual([
+      "待保存 3 题",
+      "reference-photosynthesis.md",
+      "3 题失败",
+      "保存所选（3）",
+      "查看",
+    ]);
+
+    // Another category, and the next save, pressed in the pending bar, writes them all, the correction
+    // included.
     await inPage(
       `setValue(document.querySelector('select[aria-label="保存到类别"]'), ${JSON.stringify(kept)});`,
     );
-    await inPage(`button("保存所选（3）").click();`);
+    await inPage(`button("保存所选（3）", ${saveRow}).click();`);
     await waitFor<string[]>(
       `banners()`,
       (texts) => texts.includes("已保存 3 题到题库。"),
@@ -323,6 +336,7 @@ describe("a skill run in the desktop window", () => {
       [1, "medium"],
       [2, "medium"],
     ]);
+    expect(await inPage(`return ${saveRow};`)).toBeNull();
     const corrected = saved.find((q) => JSON.stringify(q.title).includes(titles[0] ?? ""));
     const options = (corrected?.options ?? []) as { label: string; value: unknown; isAnswer: boolean }[];
     expect(options.map((o) => [o.label, JSON.stringify(o.value), o.isAnswer])).toEqual([

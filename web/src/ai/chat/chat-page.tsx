@@ -6,9 +6,12 @@ import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
 import type { Capability } from "@/lib/ai";
-import { draftStorage, restoredRuns } from "../drafts/draft-store";
+import { useQApi } from "@/lib/qapi/provider";
+import { saveRunDrafts } from "../drafts/draft-save";
+import { draftStorage, restoredRuns, storeRunDrafts } from "../drafts/draft-store";
 import { ProposalChatProvider } from "../proposals/chat-context";
 import { rememberProposal, storedCards } from "../proposals/chat-proposals";
+import { categoryFirst } from "../proposals/order-rule";
 import { PendingProposalsBar } from "../proposals/pending-bar";
 import { type ChatAccess, useApplyMany } from "../proposals/use-apply-many";
 import { useCostDisplay } from "../settings/cost-display-store";
@@ -110,6 +113,34 @@ export function ChatPage() {
     [snapshot.chatId, conversationTitle, controller.chat],
   );
   const many = useApplyMany(chatAccess);
+  const qApi = useQApi();
+  // The pending bar's save: the same save as the run card's, on the run as the chat holds it.
+  const saveDrafts = useCallback(
+    (runId: string) => {
+      const chatId = snapshot.chatId;
+      const current = () =>
+        controller.chat
+          .snapshot()
+          .items.find((item): item is SkillRunItem => item.id === runId && item.kind === "skill");
+      const run = current();
+      if (!run) return;
+      void saveRunDrafts(
+        {
+          createQuestion: (body) => qApi.createQuestion(body),
+          current: () => current() ?? run,
+          change: (fields) => {
+            const next: SkillRunItem = { ...(current() ?? run), ...fields };
+            controller.chat.update(runId, () => next);
+            return next;
+          },
+          banner: (text) => controller.chat.setBanner(text),
+          store: (done) => storeRunDrafts(draftStorage(), chatId, done),
+        },
+        categoryFirst(controller.chat.snapshot().items),
+      );
+    },
+    [snapshot.chatId, controller.chat, qApi],
+  );
   const proposalChat = useMemo(
     () => ({
       transcript: snapshot.items,
@@ -261,6 +292,8 @@ export function ChatPage() {
             onApply={(ids) => void many.applyMany(ids)}
             onDismiss={many.dismissMany}
             onShow={(id) => document.getElementById(`proposal-${id}`)?.scrollIntoView({ block: "center" })}
+            onSaveDrafts={saveDrafts}
+            onShowRun={(id) => document.getElementById(`skill-${id}`)?.scrollIntoView({ block: "center" })}
           />
         </ProposalChatProvider>
         <Composer

@@ -2,7 +2,7 @@
 import type { SkillDraft } from "@varnel/protocol";
 import { describe, expect, it } from "vitest";
 import { draftToQuestion } from "../proposals/draft-question";
-import { type DraftReview, draftActions, draftCounts } from "./draft-record";
+import { type DraftReview, draftActions, draftCounts, draftSaveRows } from "./draft-record";
 import { planDraftSave, saveReport } from "./draft-save";
 
 const draft = (id: string, severity?: "error" | "warning"): SkillDraft => ({
@@ -88,5 +88,32 @@ describe("save plan", () => {
     ],
   ])("reports %o with category %s", (counts, categoryId, text) => {
     expect(saveReport({ saved: {}, ...counts }, categoryId)).toBe(text);
+  });
+});
+
+describe("draftSaveRows", () => {
+  const run = (id: string, extra: Record<string, unknown> = {}) => ({
+    kind: "skill",
+    id,
+    runId: id,
+    capabilityId: "generate",
+    documentName: "讲义.md",
+    state: "done",
+    drafts: review().drafts,
+    ...extra,
+  });
+  it("offers every ended run with selected drafts not saved yet, with its marks", () => {
+    const rows = draftSaveRows([
+      run("open", { categoryId: "c1", saved: { a: { status: "failed", message: "x" } } }),
+      run("running", { state: "running" }),
+      run("all-saved", { saved: { a: { status: "saved" }, b: { status: "saved" }, c: { status: "saved" } } }),
+      run("none-chosen", { excluded: ["a", "b", "c"] }),
+      run("unnamed", { documentName: "", excluded: ["a"], saving: true }),
+      { kind: "chat", id: "m" },
+    ]);
+    expect(rows).toEqual([
+      { runId: "open", name: "讲义.md", count: 3, failed: 1, noCategory: false, saving: false },
+      { runId: "unnamed", name: "generate", count: 2, failed: 0, noCategory: true, saving: true },
+    ]);
   });
 });

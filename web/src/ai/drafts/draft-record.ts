@@ -88,3 +88,37 @@ export const draftActions = {
     edits: { ...review.edits, [draftId]: question },
   }),
 };
+
+/** A run the chat's pending bar offers to save: its selected drafts not saved yet. */
+export type DraftSaveRow = {
+  runId: string;
+  /** The run's document name, else its capability. */
+  name: string;
+  count: number;
+  failed: number;
+  noCategory: boolean;
+  saving: boolean;
+};
+
+type RunLike = { kind: string; id: string; state?: unknown; documentName?: unknown; capabilityId?: unknown };
+
+/** Every run that is not running and has selected drafts not saved yet, in transcript order. */
+export function draftSaveRows(transcript: readonly RunLike[]): DraftSaveRow[] {
+  return transcript.flatMap((item) => {
+    if (item.kind !== "skill" || item.state === "running") return [];
+    const review = reviewOf(item as Record<string, unknown>);
+    const count = saveCandidates(review).length;
+    if (count === 0) return [];
+    const name = typeof item.documentName === "string" && item.documentName !== "" ? item.documentName : "";
+    return [
+      {
+        runId: item.id,
+        name: name || String(item.capabilityId ?? ""),
+        count,
+        failed: Object.values(review.saved).filter((mark) => mark.status === "failed").length,
+        noCategory: review.categoryId === "none",
+        saving: (item as Record<string, unknown>).saving === true,
+      },
+    ];
+  });
+}

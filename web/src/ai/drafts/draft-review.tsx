@@ -9,7 +9,7 @@ import { useCategories } from "@/lib/qapi/hooks";
 import { useQApi } from "@/lib/qapi/provider";
 import { categoryOptionLabel, DIFFICULTY_CHOICES, flattenCategoryTree } from "@/lib/records";
 import { useProposalChat } from "../proposals/chat-context";
-import { blockedByOrderRule, ORDER_RULE_DRAFTS_BANNER } from "../proposals/order-rule";
+import { blockedByOrderRule } from "../proposals/order-rule";
 import { DraftEditor } from "./draft-editor";
 import { DraftEntry } from "./draft-entry";
 import {
@@ -20,7 +20,7 @@ import {
   reviewOf,
   saveCandidates,
 } from "./draft-record";
-import { runDraftSave, type SaveProgress, saveReport } from "./draft-save";
+import { type SaveProgress, saveRunDrafts } from "./draft-save";
 import { draftStorage, storeRunDrafts } from "./draft-store";
 
 const field = "rounded border border-border bg-background px-1.5 py-1 text-xs disabled:opacity-50";
@@ -66,25 +66,17 @@ export function DraftReviewPanel({ item }: { item: SkillRunItem }) {
   const counts = draftCounts(review);
   const pending = saveCandidates(review).length;
 
-  const save = async () => {
-    if (blocked) {
-      chat?.onBanner(ORDER_RULE_DRAFTS_BANNER);
-      return;
-    }
-    const total = saveCandidates(reviewOf(latest.current)).length;
-    if (total === 0) return;
-    change({ saving: true, saveProgress: { done: 0, total } });
-    // An empty text hides the banner, so an older outcome does not stand beside this save.
-    chat?.onBanner("");
-    const result = await runDraftSave(
-      reviewOf(latest.current),
-      (body) => qApi.createQuestion(body),
-      (step, saved) => change({ saved, saveProgress: step }),
+  const save = () =>
+    saveRunDrafts(
+      {
+        createQuestion: (body) => qApi.createQuestion(body),
+        current: () => latest.current,
+        change,
+        banner: (text) => chat?.onBanner(text),
+        ...(chat?.chatId ? { store: (done) => storeRunDrafts(draftStorage(), chat.chatId ?? "", done) } : {}),
+      },
+      blocked,
     );
-    const done = change({ saved: result.saved, saving: false, saveProgress: undefined });
-    chat?.onBanner(saveReport(result, review.categoryId));
-    if (chat?.chatId) storeRunDrafts(draftStorage(), chat.chatId, done);
-  };
 
   const rows = flattenCategoryTree(categories.data ?? []);
   const noCategory = review.categoryId === "none";

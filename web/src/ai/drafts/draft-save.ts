@@ -1,9 +1,11 @@
 // Saving a run's chosen drafts as new bank questions: which drafts and with which bodies (the plan), then
 // one create after the other with progress, and the report the chat shows when it is done.
 import type { SkillDraft } from "@varnel/protocol";
+import type { SkillRunItem } from "@/ai/chat/transcript";
 import type { QuestionWriteInput } from "@/lib/records";
 import { draftToQuestion } from "../proposals/draft-question";
-import { currentQuestion, type DraftReview, type SaveMark, saveCandidates } from "./draft-record";
+import { ORDER_RULE_DRAFTS_BANNER } from "../proposals/order-rule";
+import { currentQuestion, type DraftReview, reviewOf, type SaveMark, saveCandidates } from "./draft-record";
 
 export type PlannedSave =
   { draftId: string; ok: true; body: QuestionWriteInput } | { draftId: string; ok: false; message: string };
@@ -73,4 +75,37 @@ export function saveReport(result: DraftSaveResult, categoryId: string): string 
   }
   const note = noCategory ? "未指定分类，可在题目里逐个调整。" : "";
   return `已保存 ${result.savedCount} 题到题库。${note}`;
+}
+
+/** What a run's save needs from where it was pressed (the run card or the chat's pending bar). */
+export type RunSaveAccess = {
+  createQuestion: (question: QuestionWriteInput) => Promise<unknown>;
+  /** The run as it is now. */
+  current: () => SkillRunItem;
+  /** Merges the fields into the run and answers the changed run. */
+  change: (fields: Record<string, unknown>) => SkillRunItem;
+  /** The chat's banner; an empty text hides it. */
+  banner: (text: string) => void;
+  /** Keeps the run's drafts on this machine after the save. */
+  store?: (run: SkillRunItem) => void;
+};
+
+/** Saves the run's selected, unsaved drafts with progress; held back while a new category waits. */
+export async function saveRunDrafts(access: RunSaveAccess, blocked: boolean): Promise<void> {
+  if (blocked) {
+    access.banner(ORDER_RULE_DRAFTS_BANNER);
+    return;
+  }
+  const review = reviewOf(access.current());
+  const total = saveCandidates(review).length;
+  if (total === 0) return;
+  access.change({ saving: true, saveProgress: { done: 0, total } });
+  // An empty text hides the banner, so an older outcome does not stand beside this save.
+  access.banner("");
+  const result = await runDraftSave(reviewOf(access.current()), access.createQuestion, (step, saved) =>
+    access.change({ saved, saveProgress: step }),
+  );
+  const done = access.change({ saved: result.saved, saving: false, saveProgress: undefined });
+  access.banner(saveReport(result, review.categoryId));
+  access.store?.(done);
 }

@@ -1,6 +1,8 @@
-// The bar between the transcript and the composer listing the proposals still waiting for the user.
-// The chat view owns apply and dismiss; the bar forwards presses with the ids of a row.
+// The bar between the transcript and the composer listing the proposals still waiting for the user
+// and the skill runs with drafts to save. The chat view owns apply, dismiss and save; the bar forwards
+// presses with the ids of a row.
 import type { TranscriptItem } from "@/ai/chat/transcript";
+import { draftSaveRows } from "@/ai/drafts/draft-record";
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
 import { Tooltip } from "@/components/ui/tooltip";
@@ -14,11 +16,15 @@ export type PendingProposalsBarProps = {
   onApply: (ids: string[]) => void;
   onDismiss: (ids: string[]) => void;
   onShow: (id: string) => void;
+  /** Saves a run's selected drafts, and shows its card. */
+  onSaveDrafts: (runId: string) => void;
+  onShowRun: (runId: string) => void;
 };
 
 export function PendingProposalsBar(props: PendingProposalsBarProps) {
   const rows = pendingRows(props.transcript);
-  if (rows.length === 0) return null;
+  const runs = draftSaveRows(props.transcript);
+  if (rows.length === 0 && runs.length === 0) return null;
   const blocked = categoryFirst(props.transcript);
   const count = rows.reduce((sum, row) => sum + row.ids.length, 0);
   const groups = new Set(rows.map((row) => row.kind)).size;
@@ -28,10 +34,45 @@ export function PendingProposalsBar(props: PendingProposalsBarProps) {
       className="max-h-[38vh] space-y-1 overflow-y-auto border-t border-border p-2 text-sm"
     >
       {blocked ? <p className="text-destructive">先应用分类提议，再保存题目。</p> : null}
-      <p className="font-medium">
-        待你确认 {count} 项 · {groups} 类
-        {props.batch ? ` · 应用中 ${props.batch.done}/${props.batch.total}…` : ""}
-      </p>
+      {runs.length > 0 ? (
+        <ul aria-label="待保存的候选题" className="space-y-1">
+          {runs.map((run) => {
+            const save = (
+              <Button
+                size="sm"
+                disabled={blocked || run.saving}
+                onClick={() => props.onSaveDrafts(run.runId)}
+              >
+                {blocked ? "先应用分类" : run.saving ? "保存中…" : `保存所选（${run.count}）`}
+              </Button>
+            );
+            return (
+              <li key={run.runId} className="flex flex-wrap items-center gap-2">
+                <span className="text-muted-foreground">待保存 {run.count} 题</span>
+                <span className="min-w-0 flex-1 truncate">{run.name}</span>
+                {run.noCategory ? <span className="text-amber-800 dark:text-amber-300">未选分类</span> : null}
+                {run.failed > 0 ? <span className="text-destructive">{run.failed} 题失败</span> : null}
+                {blocked ? (
+                  <Tooltip content="请先应用分类提议，再保存题目">
+                    <span>{save}</span>
+                  </Tooltip>
+                ) : (
+                  save
+                )}
+                <Button size="sm" variant="ghost" onClick={() => props.onShowRun(run.runId)}>
+                  查看
+                </Button>
+              </li>
+            );
+          })}
+        </ul>
+      ) : null}
+      {rows.length > 0 ? (
+        <p className="font-medium">
+          待你确认 {count} 项 · {groups} 类
+          {props.batch ? ` · 应用中 ${props.batch.done}/${props.batch.total}…` : ""}
+        </p>
+      ) : null}
       {rows.map((row) => {
         const waits = blocked && row.kind !== "category";
         const busy = props.batch !== null || row.ids.some((id) => props.busyIds.has(id));
