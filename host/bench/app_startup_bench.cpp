@@ -384,9 +384,11 @@ int free_port() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return 0;
+  }
   return ntohs(address.sin_port);
 }
 
@@ -443,6 +445,7 @@ struct BenchServer {
     const auto seeded = varnel::sidecar::run_captured(seed, std::chrono::seconds(60));
     if (!seeded || !seeded.value().status.success()) return "cannot seed the bench server's bank";
     const int port = free_port();
+    if (port == 0) return "no free port for varnel-server";
     varnel::sidecar::SpawnSpec spec;
     spec.program = VARNEL_SERVER_BINARY;
     spec.args = {"serve",      "--host",          "127.0.0.1",      "--port", std::to_string(port),
