@@ -138,7 +138,12 @@ export const proposalTools: ToolSpec[] = [
     schema: (T) =>
       T.Object({
         questions: T.Array(draftSchema(T), { minItems: 1, maxItems: 20 }),
-        categoryId: T.Optional(T.String()),
+        categoryId: T.Optional(
+          T.String({
+            description:
+              "题目归入的分类 id：题库中已有分类的 id，或本次对话中新分类提议返回的提议 id（用户应用该分类后题目随之归入）",
+          }),
+        ),
         difficulty: T.Optional(T.String()),
         tags: T.Optional(T.Array(T.String())),
         reason: T.Optional(T.String()),
