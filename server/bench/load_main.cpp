@@ -38,6 +38,7 @@ struct Options {
   int duration = 3;
   std::vector<int> connections = {1, 8, 64};
   std::string data_dir;
+  std::string server = VARNEL_SERVER_BINARY;  // another build's server, to compare
   int port = 0;
 };
 
@@ -59,7 +60,7 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
-pid_t start_server(const std::string& data_dir, int port) {
+pid_t start_server(const std::string& binary, const std::string& data_dir, int port) {
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -67,8 +68,8 @@ pid_t start_server(const std::string& data_dir, int port) {
     setenv("VARNEL_ADMIN_PASSWORD", kPassword, 1);
     std::freopen("/dev/null", "w", stdout);
     const std::string port_text = std::to_string(port);
-    execl(VARNEL_SERVER_BINARY, VARNEL_SERVER_BINARY, "serve", "--port", port_text.c_str(),
-          "--data-dir", data_dir.c_str(), "--no-access-log", static_cast<char*>(nullptr));
+    execl(binary.c_str(), binary.c_str(), "serve", "--port", port_text.c_str(), "--data-dir",
+          data_dir.c_str(), "--no-access-log", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -108,39 +109,55 @@ class MemorySampler {
   std::thread thread_;
 };
 
-// Median time of the query's page and count statements run directly on SQLite.
-double bare_sqlite_ms(varnel::store::Database& database, const json& body) {
+struct BareFigures {
+  double plan_ms = 0;   // what the server derives once per bank version: subtree, search matches
+  double page_ms = 0;   // median of the page statement, with the plan at hand
+  double count_ms = 0;  // median of the count statement (the server keeps its answer)
+};
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The query's statements run directly on SQLite, without the server's caches.
+BareFigures bare_sqlite(varnel::store::Database& database, const json& body) {
   auto query = varnel::bank::read_list_request(body);
+  BareFigures figures;
   varnel::store::QuestionListPlan plan;
   {
     auto db = database.read();
     varnel::store::QuestionListCache cache;
+    const auto start = Clock::now();
     plan = varnel::store::plan_question_list(*db, cache, 0, *query);
+    figures.plan_ms = ms_since(start);
   }
   const auto sql = varnel::store::build_question_query(*query, plan);
-  std::vector<double> times;
+  std::vector<double> pages, counts;
   const auto budget = Clock::now() + std::chrono::milliseconds(1500);
-  while (times.size() < 5 || (Clock::now() < budget && times.size() < 200)) {
+  while (pages.size() < 5 || (Clock::now() < budget && pages.size() < 200)) {
     auto db = database.read();
-    const auto start = Clock::now();
+    auto start = Clock::now();
     auto page = db->prepare(sql.page_sql);
-    int index = 1;
-    for (const auto& p : sql.params) page.bind(index++, p);
+    int index = varnel::store::bind_page_params(page, sql);
     page.bind(index++, query->page_size);
     page.bind(index, std::int64_t{0});
     std::size_t bytes = 0;
     while (page.step()) {
       for (int c = 0; c < 14; ++c) bytes += page.text(c).size();
     }
+    pages.push_back(ms_since(start));
+    start = Clock::now();
     auto count = db->prepare(sql.count_sql);
     index = 1;
     for (const auto& p : sql.params) count.bind(index++, p);
     count.step();
-    times.push_back(ms_since(start));
+    counts.push_back(ms_since(start));
     if (bytes == 0 && count.integer(0) > 0) std::cerr << "unexpected empty page\n";
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  figures.page_ms = median(pages);
+  figures.count_ms = median(counts);
+  return figures;
 }
 
 struct WrkFigures {
@@ -186,7 +203,7 @@ WrkFigures run_wrk(const std::string& url, const std::string& token, const json&
 void usage() {
   std::cout
       << "usage: varnel-bench-load [--questions N] [--duration SECONDS] [--connections 1,8,64]\n"
-         "                         [--data-dir DIR]\n"
+         "                         [--data-dir DIR] [--server BINARY]\n"
          "seeds a temporary data folder (or DIR, kept and reused when it holds a bank),\n"
          "starts varnel-server on loopback and measures listQuestions with wrk\n";
 }
@@ -204,6 +221,8 @@ int main(int argc, char** argv) {
       options.duration = std::stoi(value());
     } else if (arg == "--data-dir") {
       options.data_dir = value();
+    } else if (arg == "--server") {
+      options.server = value();
     } else if (arg == "--connections") {
       options.connections.clear();
       std::stringstream list(value());
@@ -253,7 +272,7 @@ int main(int argc, char** argv) {
   }
 
   const int port = free_port();
-  const pid_t server = start_server(data_dir.string(), port);
+  const pid_t server = start_server(options.server, data_dir.string(), port);
   httplib::Client client("127.0.0.1", port);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
@@ -289,21 +308,27 @@ int main(int argc, char** argv) {
 
   std::printf("\nlistQuestions, page size 20, %lld questions, wrk %d s per point on 127.0.0.1\n",
               static_cast<long long>(question_count), options.duration);
-  std::printf("%-26s %8s %10s %9s %9s %9s %10s %8s\n", "query", "matches", "sqlite ms", "conns",
-              "req/s", "p50", "p99", "ratio");
+  // first: the server's first answer to the query (nothing cached); plan, page, count: the bare
+  // SQLite times (the plan and the count are what the server then keeps until the bank changes).
+  std::printf("%-24s %7s %8s %7s %7s %7s %5s %7s %8s %8s %6s\n", "query", "matches", "first ms",
+              "plan", "page", "count", "conns", "req/s", "p50", "p99", "ratio");
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/q/questions/list";
   for (const auto& [name, body] : queries) {
+    const auto start = Clock::now();
     auto answer = client.Post("/api/q/questions/list", auth, body.dump(), "application/json");
+    const double first_ms = ms_since(start);
     const auto total =
         answer && answer->status == 200 ? json::parse(answer->body)["total"].get<long long>() : -1;
-    const double bare = bare_sqlite_ms(database, body);
+    const auto bare = bare_sqlite(database, body);
     for (int connections : options.connections) {
       const auto figures = run_wrk(url, token, body, connections, options.duration, scratch);
-      // Server overhead: the time one connection waits per request against the bare query time.
+      // Server overhead: the time one connection waits per request against the bare page time.
       const double per_request_ms = figures.rps > 0 ? 1000.0 * connections / figures.rps : 0;
-      std::printf("%-26s %8lld %10.2f %9d %9.0f %9s %10s %7.1fx%s\n", name.c_str(), total, bare,
-                  connections, figures.rps, figures.p50.c_str(), figures.p99.c_str(),
-                  bare > 0 ? per_request_ms / bare : 0.0, figures.errors ? " (errors)" : "");
+      std::printf("%-24s %7lld %8.1f %7.2f %7.2f %7.2f %5d %7.0f %8s %8s %5.1fx%s\n", name.c_str(),
+                  total, first_ms, bare.plan_ms, bare.page_ms, bare.count_ms, connections,
+                  figures.rps, figures.p50.c_str(), figures.p99.c_str(),
+                  bare.page_ms > 0 ? per_request_ms / bare.page_ms : 0.0,
+                  figures.errors ? " (errors)" : "");
       std::fflush(stdout);
     }
   }

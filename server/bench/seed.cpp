@@ -137,6 +137,27 @@ SeedResult seed_data_folder(const std::filesystem::path& data_dir, const SeedPla
     tags.push_back({{"kind", kinds[i % 4]}, {"value", pick(rng, kSubjects) + std::to_string(i)}});
   }
 
+  // Seed only: the rows go in without the list indexes and the search index, which are built
+  // once at the end (sorting every index once instead of inserting into it a million times).
+  std::vector<std::string> deferred;
+  {
+    auto first = database.read();
+    auto second = database.read();
+    for (auto* lease : {&first, &second}) {
+      (*lease)->exec("PRAGMA synchronous = OFF; PRAGMA cache_size = -262144");
+    }
+    auto& db = *first;
+    auto listed = db.prepare(
+        "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'questions' "
+        "AND type IN ('index', 'trigger') AND sql IS NOT NULL");
+    std::vector<std::string> drops;
+    while (listed.step()) {
+      drops.push_back("DROP " + listed.text(0) + " " + listed.text(1));
+      deferred.push_back(listed.text(2));
+    }
+    for (const auto& drop : drops) db.exec(drop);
+  }
+
   // Questions go in through importPaper batches (one transaction each), spread over papers.
   std::size_t made = 0;
   std::size_t paper_count = 0;
@@ -175,7 +196,12 @@ SeedResult seed_data_folder(const std::filesystem::path& data_dir, const SeedPla
   }
   {
     auto lease = database.write();
-    lease.connection->exec("ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);");
+    auto& db = *lease.connection;
+    store::Transaction tx(db, store::Transaction::Mode::immediate);
+    for (const auto& sql : deferred) db.exec(sql);
+    db.exec("INSERT INTO question_search(question_search) VALUES ('rebuild')");
+    tx.commit();
+    db.exec("ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);");
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;

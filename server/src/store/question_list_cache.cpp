@@ -41,6 +41,8 @@ bool QuestionListCache::adopt(std::uint64_t generation) {
     generation_ = generation;
     children_.reset();
     totals_.clear();
+    matches_.clear();
+    matched_questions_ = 0;
   }
   return true;
 }
@@ -83,6 +85,31 @@ std::int64_t QuestionListCache::count(Connection& db, std::uint64_t generation,
   return total;
 }
 
+std::shared_ptr<const SearchMatches> QuestionListCache::search_matches(Connection& db,
+                                                                       std::uint64_t generation,
+                                                                       const std::string& match) {
+  {
+    std::lock_guard lock(mutex_);
+    if (adopt(generation)) {
+      if (const auto found = matches_.find(match); found != matches_.end()) return found->second;
+    }
+  }
+  // FTS5 answers the rowids of a query in ascending order.
+  auto matches = std::make_shared<SearchMatches>();
+  auto stmt = db.prepare("SELECT rowid FROM question_search WHERE question_search MATCH ?");
+  stmt.bind(1, match);
+  while (stmt.step()) matches->seqs.push_back(stmt.integer(0));
+  std::lock_guard lock(mutex_);
+  if (adopt(generation) && matches->seqs.size() <= kMaxMatchedQuestions) {
+    if (matched_questions_ + matches->seqs.size() > kMaxMatchedQuestions) {
+      matches_.clear();
+      matched_questions_ = 0;
+    }
+    if (matches_.emplace(match, matches).second) matched_questions_ += matches->seqs.size();
+  }
+  return matches;
+}
+
 QuestionListPlan plan_question_list(Connection& db, QuestionListCache& cache,
                                     std::uint64_t generation, const QuestionQuery& query) {
   QuestionListPlan plan;
@@ -90,12 +117,12 @@ QuestionListPlan plan_question_list(Connection& db, QuestionListCache& cache,
     plan.category_subtree = cache.category_subtree(db, generation, query.category_ids);
   }
   if (!query.search_terms.empty()) {
-    const auto matches = cache.count(
-        db, generation, "SELECT count(*) FROM question_search WHERE question_search MATCH ?",
-        {search_match(query.search_terms)});
+    auto matches = cache.search_matches(db, generation, search_match(query.search_terms));
     const auto questions =
         cache.count(db, generation, "SELECT coalesce(max(seq), 0) FROM questions", {});
-    plan.search_along_order = search_along_order(query, matches, questions);
+    plan.search_along_order =
+        search_along_order(query, static_cast<std::int64_t>(matches->seqs.size()), questions);
+    if (plan.search_along_order) plan.search_matches = std::move(matches);
   }
   return plan;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What the question list derives from the bank and may reuse until the bank next changes: the
-// category tree (to resolve a category filter to its subtree) and the totals of recent filters.
+// category tree (to resolve a category filter to its subtree), the totals of recent filters and
+// the matches of recent searches.
 // Entries belong to one bank generation (Database::bank_generation); a caller that read an older
 // generation than the cache holds computes without the cache.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,16 +29,24 @@ class QuestionListCache {
   std::int64_t count(Connection& db, std::uint64_t generation, const std::string& sql,
                      const std::vector<std::string>& params);
 
+  // The questions matching an FTS5 query of the search index; `db` is read when not cached.
+  std::shared_ptr<const SearchMatches> search_matches(Connection& db, std::uint64_t generation,
+                                                      const std::string& match);
+
  private:
   using Children = std::unordered_map<std::string, std::vector<std::string>>;
   // Clears the entries when `generation` is newer; false when the caller's view is outdated.
   bool adopt(std::uint64_t generation);
 
   static constexpr std::size_t kMaxTotals = 512;
+  // Matches kept at most, over all cached searches (8 bytes each).
+  static constexpr std::size_t kMaxMatchedQuestions = 4'000'000;
   std::mutex mutex_;  // guards every member below
   std::uint64_t generation_ = 0;
   std::optional<Children> children_;  // parent id -> child ids; "" holds the roots
   std::unordered_map<std::string, std::int64_t> totals_;
+  std::unordered_map<std::string, std::shared_ptr<const SearchMatches>> matches_;
+  std::size_t matched_questions_ = 0;  // the seqs held in matches_
 };
 
 // Resolves what the list's SQL depends on: the category subtree and the way to the page of a

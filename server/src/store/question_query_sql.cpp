@@ -104,11 +104,23 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
                     placeholders(query.tags.size()) + "))");
     sql.params.insert(sql.params.end(), query.tags.begin(), query.tags.end());
   }
-  // Every word, whatever its length, is a phrase of the character-and-bigram index. The unary
-  // plus keeps SQLite from driving the page through the matches.
+  // Every word, whatever its length, is a phrase of the character-and-bigram index. Along the
+  // order the page tests each row against the matches found before (or, without them, against
+  // the index; the unary plus keeps SQLite from driving the page through the matches).
+  std::size_t search_clause = std::numeric_limits<std::size_t>::max();
+  std::string page_search;
   if (!query.search_terms.empty()) {
-    where.push_back(std::string(plan.search_along_order ? "+q.seq" : "q.seq") +
-                    " IN (SELECT rowid FROM question_search WHERE question_search MATCH ?)");
+    constexpr const char* in_matches =
+        " IN (SELECT rowid FROM question_search WHERE question_search MATCH ?)";
+    search_clause = where.size();
+    where.push_back(std::string("q.seq") + in_matches);
+    if (plan.search_along_order && plan.search_matches) {
+      page_search = "varnel_search_hit(?, q.seq)";
+      sql.page_matches_param = sql.params.size();
+      sql.page_matches = plan.search_matches;
+    } else {
+      page_search = std::string(plan.search_along_order ? "+q.seq" : "q.seq") + in_matches;
+    }
     sql.params.push_back(search_match(query.search_terms));
   }
   auto flag = [&](const char* condition, const std::optional<bool>& value) {
@@ -118,21 +130,38 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
   flag("q.has_tags", query.has_tags);
   flag("q.has_options", query.has_options);
 
-  std::string condition;
-  for (const auto& part : where) condition += (condition.empty() ? "" : " AND ") + part;
-  if (condition.empty()) condition = "1";
+  auto join = [&](bool page) {
+    std::string condition;
+    for (std::size_t i = 0; i < where.size(); ++i) {
+      condition += (condition.empty() ? "" : " AND ") +
+                   (page && i == search_clause ? page_search : where[i]);
+    }
+    return condition.empty() ? std::string("1") : condition;
+  };
   const bool by_category = query.sort && *query.sort == SortField::category;
   const std::string order = order_by(query);
   // The page is chosen on the narrow list indexes; only its rows are read whole.
   sql.page_sql = std::string("SELECT ") + kQuestionColumns +
                  " FROM (SELECT q.seq FROM questions q" +
                  (by_category ? " LEFT JOIN categories c ON c.id = q.category_id" : "") +
-                 " WHERE " + condition + " ORDER BY " + order +
+                 " WHERE " + join(true) + " ORDER BY " + order +
                  " LIMIT ? OFFSET ?) AS page JOIN questions q ON q.seq = page.seq "
                  "LEFT JOIN categories c ON c.id = q.category_id ORDER BY " +
                  order;
-  sql.count_sql = "SELECT count(*) FROM questions q WHERE " + condition;
+  sql.count_sql = "SELECT count(*) FROM questions q WHERE " + join(false);
   return sql;
+}
+
+int bind_page_params(Statement& page, const QuestionQuerySql& sql) {
+  int index = 1;
+  for (std::size_t i = 0; i < sql.params.size(); ++i, ++index) {
+    if (i == sql.page_matches_param && sql.page_matches) {
+      page.bind_pointer(index, sql.page_matches.get(), kSearchMatchesPointer);
+    } else {
+      page.bind(index, sql.params[i]);
+    }
+  }
+  return index;
 }
 
 }  // namespace varnel::store

@@ -1,17 +1,25 @@
 #pragma once
 // SQL of the question list: filters, sort and paging of a QuestionQuery, every value bound.
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/bank_records.h"
+#include "store/search_tokenizer.h"
+#include "store/sqlite.h"
 
 namespace varnel::store {
 
 struct QuestionQuerySql {
-  std::string page_sql;   // parameters: `params`, then LIMIT and OFFSET
+  std::string page_sql;   // parameters: `params` (see bind_page_params), then LIMIT and OFFSET
   std::string count_sql;  // parameters: `params`
   std::vector<std::string> params;
+  // In the page's SQL, the parameter at this index of `params` is `page_matches` instead (the
+  // text there, the search's FTS5 query, serves the count and the keys of cached totals).
+  std::size_t page_matches_param = std::numeric_limits<std::size_t>::max();
+  std::shared_ptr<const SearchMatches> page_matches{};
 };
 
 inline constexpr const char* kQuestionColumns =
@@ -24,9 +32,14 @@ struct QuestionListPlan {
   // Find the page by walking the sort order and testing each row against the search matches,
   // rather than reading every match and sorting: better when matches are many (see below).
   bool search_along_order = false;
+  // The search's matches, when known: the page along the order then tests each row against them.
+  std::shared_ptr<const SearchMatches> search_matches{};
 };
 
 QuestionQuerySql build_question_query(const QuestionQuery& query, const QuestionListPlan& plan);
+
+// Binds the page statement's `params`; answers the index of the next parameter (LIMIT).
+int bind_page_params(Statement& page, const QuestionQuerySql& sql);
 
 // Whether the rows of a page are reached sooner along the sort order than through the `matches`
 // rows of the search, in a bank of about `questions` rows. Only for sorts an index follows.

@@ -31,6 +31,15 @@ int tokenize(Fts5Tokenizer*, void* context, int flags, const char* text, int siz
   return rc;
 }
 
+// varnel_search_hit(matches, seq): 1 when `seq` is among the matches, 0 otherwise (also when the
+// first argument is not a bound SearchMatches).
+void search_hit(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* matches =
+      static_cast<const SearchMatches*>(sqlite3_value_pointer(args[0], kSearchMatchesPointer));
+  const bool hit = matches != nullptr && matches->contains(sqlite3_value_int64(args[1]));
+  sqlite3_result_int(context, hit ? 1 : 0);
+}
+
 }  // namespace
 
 void register_search_tokenizer(sqlite3* db) {
@@ -45,6 +54,10 @@ void register_search_tokenizer(sqlite3* db) {
   fts5_tokenizer tokenizer{create, destroy, tokenize};
   rc = api->xCreateTokenizer(api, kSearchTokenizer, nullptr, &tokenizer, nullptr);
   if (rc != SQLITE_OK) throw SqliteError(rc, "cannot register the search tokenizer");
+  rc = sqlite3_create_function_v2(db, "varnel_search_hit", 2,
+                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                  search_hit, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw SqliteError(rc, "cannot register varnel_search_hit");
 }
 
 }  // namespace varnel::store

@@ -60,6 +60,13 @@ Statement& Statement::bind(int index, const std::optional<double>& number) {
   return number ? bind(index, *number) : bind_null(index);
 }
 
+Statement& Statement::bind_pointer(int index, const void* pointer, const char* type) {
+  // SQLite only reads through the pointer; its interface has no const variant.
+  const int rc = sqlite3_bind_pointer(stmt_, index, const_cast<void*>(pointer), type, nullptr);
+  if (rc != SQLITE_OK) fail(db_, rc);
+  return *this;
+}
+
 bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;

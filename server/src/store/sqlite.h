@@ -47,6 +47,9 @@ class Statement {
   Statement& bind_null(int index);
   Statement& bind(int index, const std::optional<std::string>& text);
   Statement& bind(int index, const std::optional<double>& number);
+  // Passes `pointer` (kept alive by the caller while the statement runs) to an SQL function that
+  // asks for the same `type`; SQL text cannot forge such a value.
+  Statement& bind_pointer(int index, const void* pointer, const char* type);
 
   // Steps once: true when a row is available.
   bool step();

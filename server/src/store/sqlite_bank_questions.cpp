@@ -16,8 +16,7 @@ Result<json> SqliteBankStore::list_questions(const QuestionQuery& query) {
     const auto sql =
         build_question_query(query, plan_question_list(*db, list_cache_, generation, query));
     auto page = db->prepare(sql.page_sql);
-    int index = 1;
-    for (const auto& param : sql.params) page.bind(index++, param);
+    int index = bind_page_params(page, sql);
     page.bind(index++, query.page_size);
     page.bind(index, (query.page - 1) * query.page_size);
     json data = json::array();
