@@ -6,8 +6,20 @@
 
 using namespace varnel::testing;
 
-TEST(Auth, SignInByUserNameOrEmailAnswersTokenInBodyAndHeader) {
-  TestServer server;
+namespace {
+
+// Accounts and sessions as each store keeps them.
+class AuthOnStore : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override { VARNEL_SKIP_WITHOUT(GetParam()); }
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Stores, AuthOnStore, kBothBackends, backend_name);
+
+TEST_P(AuthOnStore, SignInByUserNameOrEmailAnswersTokenInBodyAndHeader) {
+  TestServer server(GetParam());
   auto by_name = server.post("/api/auth/sign-in/username",
                              {{"username", "ADMIN"}, {"password", kAdminPassword}});
   ASSERT_EQ(by_name.status, 200) << by_name.text;
@@ -29,8 +41,8 @@ TEST(Auth, SignInByUserNameOrEmailAnswersTokenInBodyAndHeader) {
   EXPECT_EQ(server.get("/api/auth/get-session", other).status, 200);
 }
 
-TEST(Auth, RefusalsCarryAMessageForTheSignInPage) {
-  TestServer server;
+TEST_P(AuthOnStore, RefusalsCarryAMessageForTheSignInPage) {
+  TestServer server(GetParam());
   struct Case {
     const char* path;
     json body;

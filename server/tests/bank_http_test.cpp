@@ -1,4 +1,4 @@
-// The bank operations over real HTTP against a running server.
+// The bank operations over real HTTP against a running server, on each store.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,9 +10,18 @@ using namespace varnel::testing;
 
 namespace {
 
-class BankHttp : public ::testing::Test {
+class BankHttp : public ::testing::TestWithParam<Backend> {
  protected:
-  static void SetUpTestSuite() { server_ = new TestServer(); }
+  // One server per store, kept for the tests of the suite that run on it.
+  void SetUp() override {
+    VARNEL_SKIP_WITHOUT(GetParam());
+    if (server_ == nullptr || server_backend_ != GetParam()) {
+      delete server_;
+      server_ = nullptr;
+      server_ = new TestServer(GetParam());
+      server_backend_ = GetParam();
+    }
+  }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -48,13 +57,17 @@ class BankHttp : public ::testing::Test {
   }
 
   static TestServer* server_;
+  static Backend server_backend_;
 };
 
 TestServer* BankHttp::server_ = nullptr;
+Backend BankHttp::server_backend_ = Backend::sqlite;
 
 }  // namespace
 
-TEST_F(BankHttp, EveryBankRouteRefusesARequestWithoutAValidToken) {
+INSTANTIATE_TEST_SUITE_P(Stores, BankHttp, kBothBackends, backend_name);
+
+TEST_P(BankHttp, EveryBankRouteRefusesARequestWithoutAValidToken) {
   const std::vector<std::pair<std::string, std::string>> routes = {
       {"GET", "/api/q/categories"},
       {"POST", "/api/q/categories"},
@@ -99,7 +112,7 @@ TEST_F(BankHttp, EveryBankRouteRefusesARequestWithoutAValidToken) {
   }
 }
 
-TEST_F(BankHttp, QuestionsRoundTripWithCategoryNameTagsAndSubQuestions) {
+TEST_P(BankHttp, QuestionsRoundTripWithCategoryNameTagsAndSubQuestions) {
   const auto category = create("/api/q/categories", {{"name", "物理"}});
   json write = question("牛顿第二定律", "composite");
   write["categoryId"] = category;
@@ -166,7 +179,7 @@ TEST_F(BankHttp, QuestionsRoundTripWithCategoryNameTagsAndSubQuestions) {
   EXPECT_EQ(get("/api/q/questions/" + id).status, 404);
 }
 
-TEST_F(BankHttp, ListFiltersSortsAndPagesOnTheServer) {
+TEST_P(BankHttp, ListFiltersSortsAndPagesOnTheServer) {
   const auto root = create("/api/q/categories", {{"name", "数学"}});
   const auto child = create("/api/q/categories", {{"name", "函数"}, {"parentId", root}});
   const auto grandchild = create("/api/q/categories", {{"name", "导数"}, {"parentId", child}});
@@ -239,7 +252,7 @@ TEST_F(BankHttp, ListFiltersSortsAndPagesOnTheServer) {
   EXPECT_EQ(post("/api/q/questions/batch-delete", {{"ids", "x"}}).status, 422);
 }
 
-TEST_F(BankHttp, TagRenameMergesAndDeleteRewritesEveryCarrier) {
+TEST_P(BankHttp, TagRenameMergesAndDeleteRewritesEveryCarrier) {
   auto tagged = [&](const json& tags) {
     json q = question("标签题");
     q["tags"] = tags;
@@ -274,7 +287,7 @@ TEST_F(BankHttp, TagRenameMergesAndDeleteRewritesEveryCarrier) {
   EXPECT_EQ(post("/api/q/question-tags/delete", {{"kind", "colour"}, {"value", "x"}}).status, 422);
 }
 
-TEST_F(BankHttp, CategoriesRefuseLoopsAndDeletionLiftsChildren) {
+TEST_P(BankHttp, CategoriesRefuseLoopsAndDeletionLiftsChildren) {
   const auto top = create("/api/q/categories", {{"name", "顶层"}});
   const auto middle = create("/api/q/categories", {{"name", "中层"}, {"parentId", top}});
   const auto bottom = create("/api/q/categories", {{"name", "底层"}, {"parentId", middle}});
@@ -314,7 +327,7 @@ TEST_F(BankHttp, CategoriesRefuseLoopsAndDeletionLiftsChildren) {
             404);
 }
 
-TEST_F(BankHttp, PaperStructureAppendsMovesAndReordersOnlyFullSets) {
+TEST_P(BankHttp, PaperStructureAppendsMovesAndReordersOnlyFullSets) {
   const auto paper = create("/api/q/papers", {{"title", "期中考试"}, {"timeLimit", 90}});
   EXPECT_EQ(post("/api/q/papers", {{"description", "no title"}}).status, 422);
   const auto first = create("/api/q/paper-sections", {{"paperId", paper}});
@@ -388,7 +401,7 @@ TEST_F(BankHttp, PaperStructureAppendsMovesAndReordersOnlyFullSets) {
   EXPECT_TRUE(listed);
 }
 
-TEST_F(BankHttp, ImportCreatesEverythingAndDeletePaperHonoursDeleteRelatedQuestions) {
+TEST_P(BankHttp, ImportCreatesEverythingAndDeletePaperHonoursDeleteRelatedQuestions) {
   auto import_one = [&](const std::string& title) {
     json sub = {{"type", "short_answer"},
                 {"title", doc("小题")},
@@ -441,7 +454,7 @@ TEST_F(BankHttp, ImportCreatesEverythingAndDeletePaperHonoursDeleteRelatedQuesti
   EXPECT_EQ(get("/api/q/papers").body.size(), before);
 }
 
-TEST_F(BankHttp, LargeAnswersAreGzippedForClientsThatAcceptItAndPlainOtherwise) {
+TEST_P(BankHttp, LargeAnswersAreGzippedForClientsThatAcceptItAndPlainOtherwise) {
   for (int i = 0; i < 12; ++i) {
     create("/api/q/questions",
            question("已知函数 f(x)=x²+2x+1，求它在区间 [0,3] 上的最值。" + std::to_string(i)));
@@ -470,7 +483,7 @@ TEST_F(BankHttp, LargeAnswersAreGzippedForClientsThatAcceptItAndPlainOtherwise) 
   EXPECT_EQ(json::parse(unpacked->body), expected);
 }
 
-TEST_F(BankHttp, AnUpdateWithoutStatusKeepsTheStoredStatus) {
+TEST_P(BankHttp, AnUpdateWithoutStatusKeepsTheStoredStatus) {
   struct Case {
     const char* stored;
     json sent;  // the status of the update; a discarded value leaves the key out
@@ -502,7 +515,7 @@ TEST_F(BankHttp, AnUpdateWithoutStatusKeepsTheStoredStatus) {
   }
 }
 
-TEST_F(BankHttp, PaperTitlesAreStoredAsTypedAndOnlyAnEmptyOneIsRefused) {
+TEST_P(BankHttp, PaperTitlesAreStoredAsTypedAndOnlyAnEmptyOneIsRefused) {
   const auto existing = create("/api/q/papers", {{"title", "原标题"}});
   auto import_with = [](const json& title) {
     json body = {{"sections", json::array({{{"title", "一"},
@@ -557,7 +570,7 @@ TEST_F(BankHttp, PaperTitlesAreStoredAsTypedAndOnlyAnEmptyOneIsRefused) {
   }
 }
 
-TEST_F(BankHttp, QuestionsAreCappedAtTwoMegabytesByDefault) {
+TEST_P(BankHttp, QuestionsAreCappedAtTwoMegabytesByDefault) {
   constexpr std::size_t kDefaultLimit = std::size_t{2} << 20;
   json large = question("大题");
   large["answer"] = doc(std::string(kDefaultLimit, 'x'));

@@ -1,5 +1,5 @@
-// The question list's search and filters against a brute-force reading of a small bank, and a
-// database of the previous schema migrated on open.
+// The question list's search and filters against a brute-force reading of a small bank, on each
+// store, and a SQLite database of the previous schema migrated on open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +11,11 @@
 #include "bank/bank_service.h"
 #include "bank_fixtures.h"
 #include "store/database.h"
+#include "store/pg_bank_store.h"
+#include "store/pg_database.h"
 #include "store/schema.h"
 #include "store/sqlite_bank_store.h"
+#include "test_backends.h"
 #include "test_server.h"
 
 using namespace varnel;
@@ -29,20 +32,30 @@ std::string ascii_lower(std::string text) {
 
 class Bank {
  public:
-  explicit Bank(const std::filesystem::path& file) : database_(file.string(), 2) {}
+  Bank(Backend backend, const std::filesystem::path& dir) {
+    if (backend == Backend::sqlite) {
+      sqlite_ = std::make_unique<store::Database>((dir / "bank.db").string(), 2);
+      store_ = std::make_unique<store::SqliteBankStore>(*sqlite_);
+    } else {
+      pg_test_database_ = std::make_unique<TestPgDatabase>();
+      pg_ = std::make_unique<store::PgDatabase>(pg_test_database_->url(), 2);
+      store_ = std::make_unique<store::PgBankStore>(*pg_);
+    }
+    service_ = std::make_unique<bank::BankService>(*store_);
+  }
 
   std::string create(const std::string& stem) {
-    auto created = service_.create_question(question(stem));
+    auto created = service_->create_question(question(stem));
     EXPECT_TRUE(created.ok()) << stem;
     stems_[(*created)["id"].get<std::string>()] = stem;
     return (*created)["id"].get<std::string>();
   }
   void update(const std::string& id, const std::string& stem) {
-    ASSERT_TRUE(service_.update_question(id, question(stem)).ok());
+    ASSERT_TRUE(service_->update_question(id, question(stem)).ok());
     stems_[id] = stem;
   }
   void remove(const std::string& id) {
-    ASSERT_TRUE(service_.delete_question(id).ok());
+    ASSERT_TRUE(service_->delete_question(id).ok());
     stems_.erase(id);
   }
 
@@ -68,7 +81,7 @@ class Bank {
     std::set<std::string> ids;
     std::int64_t total = -1;
     for (int page = 1;; ++page) {
-      auto answer = service_.list_questions(
+      auto answer = service_->list_questions(
           {{"page", page}, {"pageSize", page_size}, {"filters", {{"search", search}}}});
       EXPECT_TRUE(answer.ok()) << search;
       if (!answer.ok()) break;
@@ -79,12 +92,14 @@ class Bank {
     return {ids, total};
   }
 
-  bank::BankService& service() { return service_; }
+  bank::BankService& service() { return *service_; }
 
  private:
-  store::Database database_;
-  store::SqliteBankStore store_{database_};
-  bank::BankService service_{store_};
+  std::unique_ptr<TestPgDatabase> pg_test_database_;  // outlives the connections to it
+  std::unique_ptr<store::Database> sqlite_;
+  std::unique_ptr<store::PgDatabase> pg_;
+  std::unique_ptr<store::BankStore> store_;
+  std::unique_ptr<bank::BankService> service_;
   std::map<std::string, std::string> stems_;
 };
 
@@ -97,11 +112,18 @@ void expect_same_answers(Bank& bank, const std::vector<std::string>& searches) {
   }
 }
 
+class QuestionSearch : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override { VARNEL_SKIP_WITHOUT(GetParam()); }
+};
+
 }  // namespace
 
-TEST(QuestionSearch, EveryWordLengthFindsExactlyTheQuestionsHoldingIt) {
+INSTANTIATE_TEST_SUITE_P(Stores, QuestionSearch, kBothBackends, backend_name);
+
+TEST_P(QuestionSearch, EveryWordLengthFindsExactlyTheQuestionsHoldingIt) {
   TempDir dir;
-  Bank bank(dir.path() / "bank.db");
+  Bank bank(GetParam(), dir.path());
   // Stems over a small alphabet, so that short words match many questions and long ones few.
   const std::vector<std::string> alphabet = {"函", "数", "导", "单", "调", "增"};
   std::mt19937 rng(7);
@@ -145,9 +167,9 @@ TEST(QuestionSearch, EveryWordLengthFindsExactlyTheQuestionsHoldingIt) {
   expect_same_answers(bank, {"函", "函数", "单调递增", "递增", "递", "函数 单调递增", "匹配"});
 }
 
-TEST(QuestionSearch, CategoryFilterFollowsTheTreeAfterItChanges) {
+TEST_P(QuestionSearch, CategoryFilterFollowsTheTreeAfterItChanges) {
   TempDir dir;
-  Bank bank(dir.path() / "bank.db");
+  Bank bank(GetParam(), dir.path());
   auto& service = bank.service();
   auto make = [&](const std::string& name, const json& parent) {
     auto created = service.create_category({{"name", name}, {"parentId", parent}});
@@ -191,7 +213,7 @@ TEST(QuestionSearch, CategoryFilterFollowsTheTreeAfterItChanges) {
   EXPECT_EQ(listed(grandchild), (Ids{in_grandchild}));
 }
 
-TEST(QuestionSearch, DatabaseOfThePreviousSchemaIsMigratedAndIndexedOnOpen) {
+TEST(SqliteSchema, DatabaseOfThePreviousSchemaIsMigratedAndIndexedOnOpen) {
   TempDir dir;
   const auto file = (dir.path() / "old.db").string();
   {

@@ -51,11 +51,16 @@ Reply to_reply(const httplib::Result& result) {
   return reply;
 }
 
-TestServer::TestServer(const std::function<void(app::Settings&)>& tweak) {
+TestServer::TestServer(const std::function<void(app::Settings&)>& tweak, Backend backend) {
   app::Settings settings;
   settings.data_dir = dir_.path() / "data";
   settings.access_log = false;
   settings.threads = 4;
+  if (backend == Backend::postgresql) {
+    pg_ = std::make_unique<TestPgDatabase>();
+    settings.database_url = pg_->url();
+    settings.database_pool = 4;
+  }
   if (tweak) tweak(settings);
   setenv("VARNEL_ADMIN_USER", kAdminUser, 1);
   setenv("VARNEL_ADMIN_PASSWORD", kAdminPassword, 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/server_app.h"
+#include "test_backends.h"
 
 namespace varnel::testing {
 
@@ -41,7 +42,10 @@ struct Reply {
 
 class TestServer {
  public:
-  explicit TestServer(const std::function<void(app::Settings&)>& tweak = {});
+  // On PostgreSQL the server gets a fresh database of the test cluster (see test_backends.h).
+  explicit TestServer(const std::function<void(app::Settings&)>& tweak = {},
+                      Backend backend = Backend::sqlite);
+  explicit TestServer(Backend backend) : TestServer({}, backend) {}
   ~TestServer();
 
   int port() const { return port_; }
@@ -61,6 +65,7 @@ class TestServer {
 
  private:
   TempDir dir_;
+  std::unique_ptr<TestPgDatabase> pg_;
   std::unique_ptr<app::ServerApp> app_;
   std::thread loop_;
   int port_ = 0;

@@ -10,6 +10,8 @@ namespace varnel::app {
 void print_usage() {
   std::cout << "usage: varnel-server [serve] [options]   run the server\n"
                "       varnel-server user ...            manage accounts (user --help)\n"
+               "       varnel-server migrate ...         move a SQLite bank to PostgreSQL "
+               "(migrate --help)\n"
                "\noptions of serve (a flag wins over its environment variable):\n"
             << settings_help()
             << "\non the first start of an empty data folder an administrator is created from\n"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "serve") return run_serve(argc, argv, 2);
   if (command == "user") return run_user_command(argc, argv, 2);
+  if (command == "migrate") return run_migrate_command(argc, argv, 2);
   if (command == "help") {
     print_usage();
     return 0;

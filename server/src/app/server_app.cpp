@@ -7,7 +7,11 @@
 #include "bank/bank_service.h"
 #include "media/media_store.h"
 #include "media/url_fetch.h"
+#include "store/pg_bank_store.h"
+#include "store/pg_database.h"
+#include "store/pg_user_store.h"
 #include "store/sqlite_bank_store.h"
+#include "store/sqlite_user_store.h"
 
 namespace varnel::app {
 
@@ -32,21 +36,39 @@ std::unique_ptr<store::Database> open_database(const fs::path& data_dir) {
   return open_database(data_dir, 2);
 }
 
+namespace {
+
+std::unique_ptr<store::PgDatabase> open_pg_database(const std::string& url, std::size_t pool) {
+  try {
+    return std::make_unique<store::PgDatabase>(url, pool);
+  } catch (const store::PgError& e) {
+    throw std::runtime_error(std::string("cannot open the PostgreSQL database: ") + e.what());
+  }
+}
+
+}  // namespace
+
 ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
-  // Connections are leased per query, so a few more than the cores serve many request threads.
-  database_ = open_database(settings_.data_dir, std::min<std::size_t>(settings_.threads, 16) + 2);
-  users_ = std::make_unique<store::SqliteUserStore>(*database_);
+  if (!settings_.database_url.empty()) {
+    pg_database_ = open_pg_database(settings_.database_url, settings_.database_pool);
+    users_ = std::make_unique<store::PgUserStore>(*pg_database_);
+    bank_store_ = std::make_unique<store::PgBankStore>(*pg_database_);
+  } else {
+    // Connections are leased per query, so a few more than the cores serve many request threads.
+    database_ = open_database(settings_.data_dir, std::min<std::size_t>(settings_.threads, 16) + 2);
+    users_ = std::make_unique<store::SqliteUserStore>(*database_);
+    bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
+  }
   auth::SignInLimits limits;
   limits.failures_per_identity = settings_.signin_identity_limit;
   limits.failures_per_address = settings_.signin_address_limit;
   limits.window = std::chrono::seconds(settings_.signin_window);
   auth_ = std::make_unique<auth::AuthService>(
       *users_, limits, auth::HashingLimits{settings_.hash_concurrency, settings_.hash_queue});
-  bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
   bank_ = std::make_unique<bank::BankService>(*bank_store_,
                                               bank::BankLimits{settings_.max_question_bytes});
-  media_ = std::make_unique<media::MediaStore>(settings_.data_dir / "media",
-                                               settings_.media_limit_mb << 20);
+  media_ = std::make_unique<media::MediaStore>(
+      settings_.media_dir.value_or(settings_.data_dir / "media"), settings_.media_limit_mb << 20);
   fetch_ = std::make_unique<media::FetchSettings>();
   fetch_->max_bytes = settings_.media_limit_mb << 20;
   fetch_->timeout_seconds = settings_.fetch_timeout;
@@ -75,6 +97,9 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   services.bank = bank_.get();
   services.media = media_.get();
   services.fetch = fetch_.get();
+  if (pg_database_) {
+    services.database_reachable = [database = pg_database_.get()] { return database->reachable(); };
+  }
   http_ = std::make_unique<http::ApiServer>(services, http_settings);
 }
 
@@ -103,6 +128,8 @@ Result<std::optional<FirstAdmin>> ServerApp::ensure_first_admin() {
     admin.generated_password = account.password;
   }
   auto created = auth_->add_user(account);
+  // Instances started together on one database: another one made the account first.
+  if (!created && created.error().kind == ErrorKind::conflict) return std::optional<FirstAdmin>();
   if (!created) return created.error();
   return std::optional<FirstAdmin>(admin);
 }

@@ -9,13 +9,14 @@
 #include "auth/auth_service.h"
 #include "http/api_server.h"
 #include "store/database.h"
-#include "store/sqlite_user_store.h"
+#include "store/user_store.h"
 
 namespace varnel::bank {
 class BankService;
 }  // namespace varnel::bank
 namespace varnel::store {
 class BankStore;
+class PgDatabase;
 }  // namespace varnel::store
 namespace varnel::media {
 class MediaStore;
@@ -42,12 +43,13 @@ class ServerApp {
 
   http::ApiServer& http() { return *http_; }
   auth::AuthService& auth() { return *auth_; }
-  store::Database& database() { return *database_; }
 
  private:
   Settings settings_;
+  // One of the two: SQLite in the data folder, or PostgreSQL from Settings::database_url.
   std::unique_ptr<store::Database> database_;
-  std::unique_ptr<store::SqliteUserStore> users_;
+  std::unique_ptr<store::PgDatabase> pg_database_;
+  std::unique_ptr<store::UserStore> users_;
   std::unique_ptr<auth::AuthService> auth_;
   std::unique_ptr<store::BankStore> bank_store_;
   std::unique_ptr<bank::BankService> bank_;

@@ -68,6 +68,21 @@ const std::vector<Option>& options() {
          s.data_dir = v;
          return !v.empty();
        }},
+      {"--database", "VARNEL_DATABASE", "URL",
+       "a postgresql:// database to keep the bank in (default: SQLite in the data folder)",
+       [](Settings& s, const std::string& v) {
+         s.database_url = v;
+         return v.empty() || v.rfind("postgresql://", 0) == 0 || v.rfind("postgres://", 0) == 0;
+       }},
+      {"--database-pool", "VARNEL_DATABASE_POOL", "N",
+       "connections to the PostgreSQL database per instance (16)",
+       number(&Settings::database_pool, 2, 1000)},
+      {"--media-dir", "VARNEL_MEDIA_DIR", "DIR",
+       "image folder, shared by every instance of one bank (DATA_DIR/media)",
+       [](Settings& s, const std::string& v) {
+         if (!v.empty()) s.media_dir = v;
+         return true;
+       }},
       {"--web-dir", "VARNEL_WEB_DIR", "DIR", "built interface served at / for browser mode",
        [](Settings& s, const std::string& v) {
          if (!v.empty()) s.web_dir = v;

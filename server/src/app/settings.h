@@ -12,6 +12,13 @@ struct Settings {
   std::string host = "127.0.0.1";
   int port = 3000;
   std::filesystem::path data_dir;
+  // A postgresql:// address: the bank and the accounts live there instead of the data folder's
+  // SQLite file (media stay in the data folder, which instances behind one balancer share).
+  std::string database_url;
+  std::size_t database_pool = 16;  // connections to PostgreSQL per instance
+  // Where images are kept; default DATA_DIR/media. Instances of one bank share one folder: files
+  // are named by their content and written aside, then renamed, so writers never collide.
+  std::optional<std::filesystem::path> media_dir;
   std::optional<std::filesystem::path> web_dir;
   std::vector<std::string> cors_origins;
   std::string public_url;  // base of media addresses; by default taken from the request's Host

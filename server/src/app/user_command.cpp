@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/server_app.h"
 #include "auth/auth_service.h"
+#include "store/pg_user_store.h"
 #include "store/sqlite_user_store.h"
 
 namespace varnel::app {
@@ -22,7 +23,8 @@ const char* kUserUsage =
     "       varnel-server user disable NAME|EMAIL\n"
     "       varnel-server user enable NAME|EMAIL\n"
     "       varnel-server user role NAME|EMAIL admin|user\n"
-    "every form takes --data-dir DIR (or VARNEL_DATA_DIR); add and passwd read the password\n"
+    "every form takes --data-dir DIR (or VARNEL_DATA_DIR), or --database postgresql://...\n"
+    "(or VARNEL_DATABASE) for a bank on PostgreSQL; add and passwd read the password\n"
     "from standard input, or prompt for it on a terminal\n";
 
 std::optional<std::string> read_password() {
@@ -113,13 +115,21 @@ int run_user_command(int argc, char** argv, int first) {
   }
 
   std::unique_ptr<store::Database> database;
+  std::unique_ptr<store::PgDatabase> pg_database;
+  std::unique_ptr<store::UserStore> user_store;
   try {
-    database = open_database(parsed.settings.data_dir);
+    if (!parsed.settings.database_url.empty()) {
+      pg_database = std::make_unique<store::PgDatabase>(parsed.settings.database_url, 2);
+      user_store = std::make_unique<store::PgUserStore>(*pg_database);
+    } else {
+      database = open_database(parsed.settings.data_dir);
+      user_store = std::make_unique<store::SqliteUserStore>(*database);
+    }
   } catch (const std::exception& e) {
     std::cerr << "varnel-server: " << e.what() << "\n";
     return 1;
   }
-  store::SqliteUserStore users(*database);
+  store::UserStore& users = *user_store;
   auth::AuthService auth(users, auth::SignInLimits{});
 
   if (action == "list") {

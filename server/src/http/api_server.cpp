@@ -71,7 +71,7 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
       std::max(settings_.json_body_limit, settings_.media_body_limit + (1u << 20)));
   install_middleware();
 
-  add_health_route(server_, settings_.version);
+  add_health_route(server_, settings_.version, services_.database_reachable);
   if (services_.auth != nullptr) add_auth_routes(server_, *services_.auth);
   if (services_.auth != nullptr && services_.bank != nullptr) {
     add_bank_routes(server_, *services_.auth, *services_.bank);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,7 @@ struct Services {
   bank::BankService* bank = nullptr;
   media::MediaStore* media = nullptr;
   const media::FetchSettings* fetch = nullptr;
+  std::function<bool()> database_reachable;  // reported by GET /api/health when set
 };
 
 inline constexpr const char* kDesktopOrigin = "varnel://app";

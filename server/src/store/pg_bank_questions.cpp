@@ -1,0 +1,261 @@
+// PgBankStore: questions, the list query, deletion and tags.
+#include <algorithm>
+#include <functional>
+
+#include "store/pg_bank_rows.h"
+#include "store/pg_bank_store.h"
+#include "store/pg_search.h"
+#include "store/pg_transaction.h"
+#include "store/question_query_sql.h"
+#include "store/question_rows.h"
+
+namespace varnel::store {
+
+namespace {
+
+// The list's WHERE clause with its parameters, numbered as they are added.
+class ListConditions {
+ public:
+  std::string bind(PgParam value) {
+    params_.push_back(std::move(value));
+    return "$" + std::to_string(params_.size());
+  }
+  void add(std::string condition) { where_.push_back(std::move(condition)); }
+
+  std::string sql() const {
+    std::string out;
+    for (const auto& part : where_) out += (out.empty() ? "" : " AND ") + part;
+    return out.empty() ? "true" : out;
+  }
+  const std::vector<PgParam>& params() const { return params_; }
+
+ private:
+  std::vector<std::string> where_;
+  std::vector<PgParam> params_;
+};
+
+ListConditions list_conditions(const QuestionQuery& query) {
+  ListConditions c;
+  auto any_of = [&](const char* column, const std::vector<std::string>& values) {
+    if (!values.empty())
+      c.add(std::string(column) + " = ANY(" + c.bind(pg_text_array(values)) + "::text[])");
+  };
+  if (!query.category_ids.empty()) {
+    // Each category with its whole subtree; UNION stops at a loop in the tree.
+    const std::string subtree =
+        "q.category_id IN (WITH RECURSIVE subtree(id) AS (SELECT id FROM categories WHERE id = "
+        "ANY(" +
+        c.bind(pg_text_array(query.category_ids)) +
+        "::text[]) UNION SELECT child.id FROM categories child JOIN subtree ON child.parent_id = "
+        "subtree.id) SELECT id FROM subtree)";
+    c.add(query.uncategorised ? "(" + subtree + " OR q.category_id IS NULL)" : subtree);
+  } else if (query.uncategorised) {
+    c.add("q.category_id IS NULL");
+  }
+  any_of("q.type", query.types);
+  any_of("q.difficulty", query.difficulties);
+  if (query.statuses.empty()) {
+    c.add("q.status <> 'archived'");
+  } else {
+    any_of("q.status", query.statuses);
+  }
+  if (!query.tags.empty()) {
+    c.add("q.seq IN (SELECT question_seq FROM question_tags WHERE value = ANY(" +
+          c.bind(pg_text_array(query.tags)) + "::text[]))");
+  }
+  for (const auto& term : query.search_terms) {
+    const auto word = pg_search_word(term);
+    c.add("q.search_tokens @> " + c.bind(pg_text_array(word.tokens)) +
+          "::text[] AND strpos(q.search_folded, " + c.bind(word.folded) + ") > 0");
+  }
+  auto flag = [&](const char* column, const std::optional<bool>& value) {
+    if (value) c.add(std::string(column) + (*value ? " = true" : " = false"));
+  };
+  flag("q.has_analysis", query.has_analysis);
+  flag("q.has_tags", query.has_tags);
+  flag("q.has_options", query.has_options);
+  return c;
+}
+
+std::string order_by(const QuestionQuery& query) {
+  const char* dir = query.descending ? "DESC" : "ASC";
+  constexpr const char* tie = "q.updated_at DESC, q.seq DESC";
+  if (!query.sort) return tie;
+  switch (*query.sort) {
+    case SortField::updated_at:
+      return std::string("q.updated_at ") + dir + ", q.seq " + dir;
+    case SortField::created_at:
+      return std::string("q.created_at ") + dir + ", q.seq " + dir;
+    case SortField::type:
+      return std::string(
+                 "CASE q.type WHEN 'single_choice' THEN 0 WHEN 'multiple_choice' THEN 1 "
+                 "WHEN 'composite' THEN 2 WHEN 'short_answer' THEN 3 "
+                 "WHEN 'fill_in_the_blank' THEN 4 ELSE 5 END ") +
+             dir + ", " + tie;
+    case SortField::difficulty:
+      return std::string(
+                 "CASE q.difficulty WHEN 'easy' THEN 0 WHEN 'medium' THEN 1 WHEN 'hard' THEN 2 "
+                 "ELSE 3 END ") +
+             dir + ", " + tie;
+    case SortField::status:
+      return std::string(
+                 "CASE q.status WHEN 'active' THEN 0 WHEN 'draft' THEN 1 WHEN 'archived' THEN 2 "
+                 "ELSE 3 END ") +
+             dir + ", " + tie;
+    case SortField::category:
+      return std::string("c.name ") + dir + " NULLS LAST, " + tie;
+  }
+  return tie;
+}
+
+// Rewrites the tag list of every question carrying `tag`: `rewrite` edits one list.
+std::int64_t rewrite_tags(PgWriteScope& scope, const TagRef& tag,
+                          const std::function<std::vector<TagRef>(std::vector<TagRef>)>& rewrite) {
+  auto& db = scope.db();
+  auto carriers = db.exec(
+      "SELECT q.seq, q.tags FROM questions q WHERE q.seq IN "
+      "(SELECT question_seq FROM question_tags WHERE kind = $1 AND value = $2)",
+      {tag.kind, tag.value});
+  for (int row = 0; row < carriers.rows(); ++row) {
+    const auto seq = carriers.integer(row, 0);
+    const auto tags = rewrite(parse_tags(carriers.text(row, 1)));
+    db.exec("UPDATE questions SET tags = $2, has_tags = $3, updated_at = $4 WHERE seq = $1",
+            {seq, tags_text(tags), !tags.empty(), scope.now()});
+    pg_write_tags(db, seq, tags);
+  }
+  return carriers.rows();
+}
+
+}  // namespace
+
+Result<json> PgBankStore::list_questions(const QuestionQuery& query) {
+  return pg_guarded([&]() -> Result<json> {
+    auto db = database_.connection();
+    // One snapshot for the page and the total.
+    PgTransaction tx(*db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    auto conditions = list_conditions(query);
+    const std::string where = conditions.sql();
+    const auto count_params = conditions.params();
+    const std::string limit = conditions.bind(query.page_size);
+    const std::string offset = conditions.bind((query.page - 1) * query.page_size);
+    auto page = db->exec(std::string("SELECT ") + kQuestionColumns +
+                             " FROM questions q LEFT JOIN categories c ON c.id = q.category_id "
+                             "WHERE " +
+                             where + " ORDER BY " + order_by(query) + " LIMIT " + limit +
+                             " OFFSET " + offset,
+                         conditions.params());
+    json data = json::array();
+    for (int row = 0; row < page.rows(); ++row) data.push_back(pg_read_question(page, row));
+    std::int64_t total = static_cast<std::int64_t>(data.size());
+    if (query.page != 1 || total >= query.page_size) {
+      total =
+          db->exec("SELECT count(*) FROM questions q WHERE " + where, count_params).integer(0, 0);
+    }
+    tx.commit();
+    return json{{"data", std::move(data)}, {"total", total}};
+  });
+}
+
+Result<json> PgBankStore::question(const std::string& id) {
+  return pg_guarded([&]() -> Result<json> {
+    auto db = database_.connection();
+    auto row = db->exec(std::string("SELECT ") + kQuestionColumns +
+                            " FROM questions q LEFT JOIN categories c ON c.id = q.category_id "
+                            "WHERE q.id = $1",
+                        {id});
+    if (row.rows() == 0) return make_error(ErrorKind::not_found, "题目不存在");
+    return pg_read_question(row, 0);
+  });
+}
+
+Result<std::string> PgBankStore::create_question(const QuestionData& question) {
+  return pg_write(database_, [&](PgWriteScope& scope) -> Result<std::string> {
+    if (auto checked = pg_check_category(scope.db(), question.category_id); !checked) {
+      return checked.error();
+    }
+    return pg_insert_question(scope.db(), question, scope.now());
+  });
+}
+
+Status PgBankStore::update_question(const std::string& id, const QuestionData& q) {
+  return pg_write(database_, [&](PgWriteScope& scope) -> Status {
+    auto& db = scope.db();
+    auto found = db.exec("SELECT seq FROM questions WHERE id = $1", {id});
+    if (found.rows() == 0) return make_error(ErrorKind::not_found, "题目不存在");
+    const auto seq = found.integer(0, 0);
+    if (auto checked = pg_check_category(db, q.category_id); !checked) return checked.error();
+    const auto search = pg_search_document(q.search_text);
+    // A question sent without a status keeps the one it has.
+    db.exec(
+        "UPDATE questions SET type = $2, difficulty = $3, status = coalesce($4::text, status), "
+        "category_id = $5, title = $6, answer = $7, analysis = $8, options = $9, "
+        "sub_questions = $10, tags = $11, search_text = $12, search_folded = $13, "
+        "search_tokens = $14::text[], has_analysis = $15, has_tags = $16, has_options = $17, "
+        "updated_at = $18 WHERE seq = $1",
+        {seq, q.type, q.difficulty, q.status, q.category_id, q.title, q.answer, q.analysis,
+         q.options, q.sub_questions, tags_text(q.tags), q.search_text, search.folded,
+         pg_text_array(search.tokens), q.has_analysis, !q.tags.empty(), q.has_options,
+         scope.now()});
+    pg_write_tags(db, seq, q.tags);
+    return ok_status();
+  });
+}
+
+Status PgBankStore::delete_question(const std::string& id) {
+  return pg_write(database_, [&](PgWriteScope& scope) -> Status {
+    if (scope.db().exec("DELETE FROM questions WHERE id = $1", {id}).affected() == 0) {
+      return make_error(ErrorKind::not_found, "题目不存在");
+    }
+    return ok_status();
+  });
+}
+
+Result<std::int64_t> PgBankStore::delete_questions(const std::vector<std::string>& ids) {
+  return pg_write(database_, [&](PgWriteScope& scope) -> Result<std::int64_t> {
+    return scope.db()
+        .exec("DELETE FROM questions WHERE id = ANY($1::text[])", {pg_text_array(ids)})
+        .affected();
+  });
+}
+
+Result<json> PgBankStore::question_tags() {
+  return pg_guarded([&]() -> Result<json> {
+    auto db = database_.connection();
+    auto rows = db->exec(
+        "SELECT kind, value, count(DISTINCT question_seq) AS uses FROM question_tags "
+        "GROUP BY kind, value ORDER BY uses DESC, kind, value");
+    json out = json::array();
+    for (int row = 0; row < rows.rows(); ++row) {
+      out.push_back({{"kind", rows.text(row, 0)},
+                     {"value", rows.text(row, 1)},
+                     {"count", rows.integer(row, 2)}});
+    }
+    return out;
+  });
+}
+
+Result<std::int64_t> PgBankStore::rename_tag(const TagRef& tag, const std::string& to) {
+  if (tag.value == to) return std::int64_t{0};
+  return pg_write(database_, [&](PgWriteScope& scope) -> Result<std::int64_t> {
+    return rewrite_tags(scope, tag, [&](const std::vector<TagRef>& tags) {
+      // Renaming onto a tag the question already has merges the two.
+      std::vector<TagRef> out;
+      for (auto entry : tags) {
+        if (entry == tag) entry.value = to;
+        if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(std::move(entry));
+      }
+      return out;
+    });
+  });
+}
+
+Result<std::int64_t> PgBankStore::delete_tag(const TagRef& tag) {
+  return pg_write(database_, [&](PgWriteScope& scope) -> Result<std::int64_t> {
+    return rewrite_tags(scope, tag, [&](std::vector<TagRef> tags) {
+      tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
+      return tags;
+    });
+  });
+}
+
+}  // namespace varnel::store
