@@ -1,9 +1,10 @@
 // The edit and delete actions of a question row. A page draws up to two hundred of them at once,
-// so they stay light: the edit action is a plain link that the router follows, and the delete
-// action sets up its confirmation only once the pointer or the focus reaches it.
+// so the edit action is a plain link that the router follows. The delete action's confirmation is
+// set up with the row: drawing it only once the pointer arrived swapped the button under a click
+// already under way, and the click was lost.
 import { useRouter } from "@tanstack/react-router";
 import { Pencil, Trash2 } from "lucide-react";
-import { type MouseEvent, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { type MouseEvent, useEffect, useRef } from "react";
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
 
@@ -58,37 +59,12 @@ export function EditQuestionLink({ id }: { id: string }) {
   );
 }
 
-/** "idle" draws the plain button; the others have the confirmation and say what to repeat on it. */
-type DeleteState = "idle" | "ready" | "focus" | "open";
-
 export function DeleteQuestionButton({ onConfirm }: { onConfirm: () => unknown }) {
-  const [state, setState] = useState<DeleteState>("idle");
-  const button = useRef<HTMLButtonElement>(null);
-  // The button is drawn anew inside the confirmation: give it the focus or the click it just had.
-  useLayoutEffect(() => {
-    if (state === "focus") button.current?.focus();
-    if (state === "open") button.current?.click();
-  }, [state]);
-  const idle = state === "idle";
-  const trigger = (
-    <Button
-      ref={button}
-      variant="ghost"
-      size="icon-sm"
-      aria-label="删除"
-      title="删除"
-      className="text-destructive"
-      onPointerEnter={idle ? () => setState("ready") : undefined}
-      onFocus={idle ? () => setState("focus") : undefined}
-      onClick={idle ? () => setState("open") : undefined}
-    >
-      <Trash2 aria-hidden />
-    </Button>
-  );
-  if (idle) return trigger;
   return (
     <ConfirmPopover title="确定要删除此题目吗？" onConfirm={onConfirm} align="end">
-      {trigger}
+      <Button variant="ghost" size="icon-sm" aria-label="删除" title="删除" className="text-destructive">
+        <Trash2 aria-hidden />
+      </Button>
     </ConfirmPopover>
   );
 }
