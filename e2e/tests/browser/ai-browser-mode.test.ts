@@ -1,54 +1,21 @@
 // The chat view in a plain browser, where no local AI runtime exists: each chat route shows its notice
 // with the desktop command instead of failing, the composer cannot send, the side sheets explain
 // themselves, and no screen has a serious accessibility violation.
-import { AxeBuilder } from "@axe-core/playwright";
-import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations, signInIfAsked } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
+const suite = browserSuite();
 let errors: string[] = [];
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
-});
-
 async function open(path: string): Promise<Page> {
-  const page = await context.newPage();
-  current = page;
+  const page = await suite.newPage();
   errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}${path}`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  await page.goto(`${suite.server.url}${path}`);
+  await signInIfAsked(page);
   return page;
 }
-
-const seriousViolations = async (page: Page) =>
-  (await new AxeBuilder({ page }).analyze()).violations
-    .filter((v) => v.impact === "critical" || v.impact === "serious")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 
 /** The chat view's side sheets (the sidebar is a landmark of its own). */
 const sheets = (page: Page) => page.getByRole("complementary", { name: /技能中心|工具中心|项目文件/ });

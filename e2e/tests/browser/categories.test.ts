@@ -3,30 +3,14 @@
 // merges and says so; deletes behind a confirmation; a refused save keeps the dialog; no serious
 // accessibility violation.
 
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
-
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations } from "../support/browser-suite.js";
 
 type CategoryRecord = { id: string; name: string; parentId: string | null; sortOrder: number };
 type TagUsage = { kind: string; value: string; count: number };
 
-const api = (method: string, path: string, body?: unknown) =>
-  bankRequest(server.url, token, method, path, body);
+const api = (method: string, path: string, body?: unknown) => suite.api(method, path, body);
 
 async function createCategory(name: string, parentId: string | null, sortOrder: number): Promise<string> {
   const { status, json } = await api("POST", "/api/q/categories", { name, parentId, sortOrder });
@@ -56,9 +40,7 @@ async function seedQuestion(title: string, tags: { kind: string; value: string }
 const categories = async () => (await api("GET", "/api/q/categories")).json as CategoryRecord[];
 const tagUsage = async () => (await api("GET", "/api/q/question-tags")).json as TagUsage[];
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
+const suite = browserSuite(async () => {
   const algebra = await createCategory("代数", null, 0);
   await createCategory("几何", null, 1);
   await createCategory("方程", algebra, 0);
@@ -72,30 +54,10 @@ beforeAll(async () => {
     { kind: "knowledge", value: "函数概念" },
     { kind: "source", value: "旧卷" },
   ]);
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
 });
 
 async function openScreen(): Promise<Page> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}/q/categories`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  const page = await suite.open("/q/categories");
   await page.getByRole("heading", { name: "分类", exact: true, level: 1 }).waitFor();
   await page.locator("tbody tr").first().getByRole("cell").nth(1).waitFor();
   return page;
@@ -238,10 +200,7 @@ describe("the categories screen", () => {
   it("has no critical or serious accessibility violation, also with the dialog open", async () => {
     const page = await openScreen();
     await page.getByRole("region", { name: "来源" }).waitFor();
-    const serious = async () =>
-      (await new AxeBuilder({ page }).analyze()).violations
-        .filter((v) => v.impact === "critical" || v.impact === "serious")
-        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    const serious = () => seriousViolations(page);
     expect(await serious()).toEqual([]);
     await page.getByRole("button", { name: "编辑代数" }).click();
     await page.getByRole("dialog", { name: "编辑分类" }).waitFor();

@@ -2,30 +2,15 @@
 // in the summary and the panel, a create that stops at a question deleted behind the screen's back
 // and still lands in the new paper, a complete create, and no serious accessibility violation.
 
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations, signInIfAsked } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
 const categoryIds = new Map<string, string>();
 /** Question ids by title. */
 const ids = new Map<string, string>();
 
-const api = (method: string, path: string, body?: unknown) =>
-  bankRequest(server.url, token, method, path, body);
+const api = (method: string, path: string, body?: unknown) => suite.api(method, path, body);
 
 const doc = (text: string) => ({
   type: "doc",
@@ -45,9 +30,7 @@ const idOf = (map: Map<string, string>, name: string): string => {
   return id;
 };
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
+const suite = browserSuite(async () => {
   categoryIds.set("代数", await createId("/api/q/categories", { name: "代数", sortOrder: 0 }));
   categoryIds.set(
     "方程",
@@ -84,37 +67,19 @@ beforeAll(async () => {
       }),
     );
   }
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
 });
 
 type ListRequest = { page: number; pageSize: number; filters?: Record<string, unknown> };
 
 async function openComposer(): Promise<{ page: Page; requests: ListRequest[] }> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
+  const page = await suite.newPage();
   const requests: ListRequest[] = [];
   page.on("request", (request) => {
     if (request.method() === "POST" && request.url().endsWith("/api/q/questions/list"))
       requests.push(request.postDataJSON() as ListRequest);
   });
-  await page.goto(`${server.url}/q/papers/assemble`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  await page.goto(`${suite.server.url}/q/papers/assemble`);
+  await signInIfAsked(page);
   await page.getByRole("heading", { name: "组卷", level: 1 }).waitFor();
   await page.locator("li[data-question-id]").first().waitFor();
   return { page, requests };
@@ -235,10 +200,7 @@ describe("the composer", () => {
 
   it("creates a complete paper and has no serious accessibility violation on the screen, panel and dialog", async () => {
     const { page } = await openComposer();
-    const serious = async () =>
-      (await new AxeBuilder({ page }).analyze()).violations
-        .filter((v) => v.impact === "critical" || v.impact === "serious")
-        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    const serious = () => seriousViolations(page);
     expect(await serious()).toEqual([]);
 
     await addToCart(page, ["组卷题03", "组卷题12"]);

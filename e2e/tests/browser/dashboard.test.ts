@@ -2,24 +2,11 @@
 // papers and categories, the recent questions and papers with their texts and links, only the
 // first five papers of the list, and no serious accessibility violation.
 
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
+import { type RunningServer, startServer } from "@varnel/test-support/varnel-server";
+import type { Locator, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations, signInIfAsked } from "../support/browser-suite.js";
 import { webDist } from "../support/paths.js";
-
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
 
 type Created = { id: string; createdAt: string };
 const questions: Record<"untitled" | "titled", Created> = {
@@ -29,7 +16,7 @@ const questions: Record<"untitled" | "titled", Created> = {
 const paperIds: string[] = [];
 
 async function api(method: string, path: string, body?: unknown): Promise<unknown> {
-  const { status, json } = await bankRequest(server.url, token, method, path, body);
+  const { status, json } = await suite.api(method, path, body);
   if (status < 200 || status >= 300) throw new Error(`${method} ${path} failed with HTTP ${status}`);
   return json;
 }
@@ -76,9 +63,7 @@ function localDay(timestamp: string): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 }
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
+const suite = browserSuite(async () => {
   const algebra = idOf(
     await api("POST", "/api/q/categories", { name: "代数", parentId: null, sortOrder: 0 }),
   );
@@ -91,38 +76,20 @@ beforeAll(async () => {
   await seedPaper("月考卷", "published", 0);
   await seedPaper("练习卷", "draft", 60);
   await seedPaper("期末卷", "published", 120);
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
 });
 
 /** Opens the dashboard signed in; `prepare` runs before the first visit (e.g. to fail a read). */
 async function openDashboard(
   prepare?: (page: Page) => Promise<unknown>,
-  url: string = server.url,
+  url: string = suite.server.url,
 ): Promise<Page> {
-  const page = await context.newPage();
-  current = page;
+  const page = await suite.newPage();
   await prepare?.(page);
-  await page.setViewportSize({ width: 1280, height: 900 });
   await page.goto(`${url}/dashboard`);
   const identity = page.getByLabel("用户名或邮箱");
   const title = page.getByRole("heading", { name: "你好，admin", level: 1 });
   await identity.or(title).waitFor();
-  if (await identity.isVisible()) {
-    await identity.fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  await signInIfAsked(page);
   await title.waitFor();
   // Loaded once no placeholder is left in the three cards and two panels.
   await page.waitForFunction(() => document.querySelector("main .animate-pulse") === null);
@@ -236,10 +203,7 @@ describe("the dashboard", () => {
 
   it("has no serious accessibility violation", async () => {
     const page = await openDashboard();
-    const serious = (await new AxeBuilder({ page }).analyze()).violations
-      .filter((v) => v.impact === "critical" || v.impact === "serious")
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-    expect(serious).toEqual([]);
+    expect(await seriousViolations(page)).toEqual([]);
   });
 });
 
@@ -249,8 +213,6 @@ describe("the dashboard of an empty bank", () => {
     empty = await startServer({ webDir: webDist });
   });
   afterAll(async () => {
-    await current?.close();
-    current = null;
     await empty?.stop();
   });
 

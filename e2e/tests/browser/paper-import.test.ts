@@ -4,7 +4,6 @@
 
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { AxeBuilder } from "@axe-core/playwright";
 import {
   ADMIN,
   bankRequest,
@@ -15,6 +14,7 @@ import {
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
+import { seriousViolations } from "../support/browser-suite.js";
 import { repoRoot, webDist } from "../support/paths.js";
 
 let server: RunningServer;
@@ -45,11 +45,6 @@ async function pasteText(page: Page, selector: string, text: string): Promise<vo
     );
   }, text);
 }
-
-const seriousViolations = async (page: Page) =>
-  (await new AxeBuilder({ page }).analyze()).violations
-    .filter((v) => v.impact === "critical" || v.impact === "serious")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 
 it("previews a pasted paper, keeps the preview through later edits, imports it and opens the new paper", async () => {
   const context = await browser.newContext();

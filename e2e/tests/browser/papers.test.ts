@@ -3,24 +3,10 @@
 // across sections and scores whose total survives a reload; a paper deleted without its questions;
 // no serious accessibility violation on the list or the view.
 
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
 const questionIds: string[] = [];
 
 type Detail = {
@@ -34,8 +20,7 @@ type Detail = {
   }[];
 };
 
-const api = (method: string, path: string, body?: unknown) =>
-  bankRequest(server.url, token, method, path, body);
+const api = (method: string, path: string, body?: unknown) => suite.api(method, path, body);
 
 async function created(method: string, path: string, body: unknown): Promise<string> {
   const { status, json } = await api(method, path, body);
@@ -74,44 +59,14 @@ async function seedPaper(title: string, sections: [string, number[]][]): Promise
   return paperId;
 }
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
+const suite = browserSuite(async () => {
   for (let i = 1; i <= 12; i++) questionIds.push(await seedQuestion(`卷题${i}`));
-  browser = await launchChromium();
-  context = await browser.newContext();
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const open = (path: string) => suite.open(path);
 
-afterEach(async () => {
-  await current?.close();
-  current = null;
-});
-
-async function open(path: string): Promise<Page> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}${path}`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
-  return page;
-}
-
-async function seriousViolations(page: Page): Promise<string[]> {
-  // The toasts belong to the frame, not to these screens.
-  const result = await new AxeBuilder({ page }).exclude("[data-sonner-toaster]").analyze();
-  return result.violations
-    .filter((v) => v.impact === "critical" || v.impact === "serious")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-}
+// The toasts belong to the frame, not to these screens.
+const serious = (page: Page) => seriousViolations(page, { exclude: "[data-sonner-toaster]" });
 
 /** The item rows' ids in screen order, per section. */
 const screenItems = (page: Page) =>
@@ -155,7 +110,7 @@ describe("the papers", () => {
     await title.press("Tab");
     expect((await renamed).postDataJSON()).toMatchObject({ title: "一、简答题" });
     await page.getByText("已新增题块").waitFor();
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await serious(page)).toEqual([]);
   });
 
   it("adds picked questions one after another and reports the one whose add failed", async () => {
@@ -196,7 +151,7 @@ describe("the papers", () => {
     expect(await picker.getByRole("checkbox", { name: "已在试卷中" }).count()).toBe(2);
     await picker.getByLabel("全选本页（8）").click();
     await picker.getByText("已选 8 道").waitFor();
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await serious(page)).toEqual([]);
     await picker.getByRole("button", { name: "取消" }).click();
     await picker.waitFor({ state: "detached" });
 
@@ -207,7 +162,7 @@ describe("the papers", () => {
     await editor.getByRole("button", { name: "取消" }).click();
     await editor.waitFor({ state: "detached" });
 
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await serious(page)).toEqual([]);
   });
 
   it("reorders with Alt+arrows, moves items across sections and keeps the scores' total after a reload", async () => {
@@ -269,8 +224,8 @@ describe("the papers", () => {
       .toEqual([sectionB, sectionA]);
     await expect.poll(() => screenItems(page)).toEqual([[b], [a, c, d]]);
     expect(reorders).toEqual([
-      { url: `${server.url}/api/q/paper-items/reorder`, body: { itemIds: [b, a, c] } },
-      { url: `${server.url}/api/q/paper-sections/reorder`, body: { sectionIds: [sectionB, sectionA] } },
+      { url: `${suite.server.url}/api/q/paper-items/reorder`, body: { itemIds: [b, a, c] } },
+      { url: `${suite.server.url}/api/q/paper-sections/reorder`, body: { sectionIds: [sectionB, sectionA] } },
     ]);
 
     for (const [id, typed] of [
@@ -294,7 +249,7 @@ describe("the papers", () => {
     expect((await paperDetail(paperId)).sections[1]?.items.map((i) => i.score)).toEqual([7, 5, null]);
     // Each visit starts read-only.
     await page.getByText("只读预览").waitFor();
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await serious(page)).toEqual([]);
   });
 
   it("filters the list and deletes a paper without its questions", async () => {
@@ -310,7 +265,7 @@ describe("the papers", () => {
     await page.getByText("没有匹配的试卷").waitFor();
     await page.getByRole("button", { name: "清除筛选" }).click();
     await page.getByText(`共 ${all} 份`).waitFor();
-    expect(await seriousViolations(page)).toEqual([]);
+    expect(await serious(page)).toEqual([]);
 
     await page.getByRole("button", { name: "删除「Spring Quiz」" }).click();
     const dialog = page.getByRole("alertdialog", { name: "确认删除试卷？" });

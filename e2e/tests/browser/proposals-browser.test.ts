@@ -1,41 +1,11 @@
 // The proposals inbox in Chromium against a real varnel-server, in browser mode: the notice that no
 // local runtime exists, the empty state, stored proposals filtered, a category proposal applied to the
 // bank and undone again, a deletion that asks first, and no serious accessibility violation.
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
-
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
-});
+const suite = browserSuite();
 
 const STORE_KEY = "varnel.desktop.proposals";
 
@@ -70,15 +40,7 @@ const storedProposals = {
 };
 
 async function open(seed?: unknown): Promise<Page> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}/q/proposals`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  const page = await suite.open("/q/proposals");
   await page.getByRole("heading", { name: "提议收件箱", level: 1 }).waitFor();
   await page.evaluate(
     ([key, value]) => (value === null ? localStorage.removeItem(key) : localStorage.setItem(key, value)),
@@ -88,15 +50,8 @@ async function open(seed?: unknown): Promise<Page> {
   return page;
 }
 
-const seriousViolations = async (page: Page) =>
-  (await new AxeBuilder({ page }).analyze()).violations
-    .filter((v) => v.impact === "critical" || v.impact === "serious")
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-
 const categoryNames = async () =>
-  ((await bankRequest(server.url, token, "GET", "/api/q/categories")).json as { name: string }[]).map(
-    (c) => c.name,
-  );
+  ((await suite.api("GET", "/api/q/categories")).json as { name: string }[]).map((c) => c.name);
 
 describe("the proposals inbox in browser mode", () => {
   it("says no local runtime exists, shows the empty state, and cannot ask for a review", async () => {
@@ -167,7 +122,7 @@ describe("the proposals inbox in browser mode", () => {
     await page.getByText("2 条待确认").waitFor();
     await page.getByRole("button", { name: "全部应用" }).click();
     await page.getByText("没有符合条件的提议。").waitFor();
-    const listed = await bankRequest(server.url, token, "POST", "/api/q/questions/list", {
+    const listed = await suite.api("POST", "/api/q/questions/list", {
       page: 1,
       pageSize: 100,
     });

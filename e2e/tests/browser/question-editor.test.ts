@@ -5,24 +5,10 @@
 // a changed editor asks first; no serious accessibility violation.
 
 import { readFileSync } from "node:fs";
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations, signInIfAsked } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
 let algebraId: string;
 
 type Node = { type?: string; text?: string; attrs?: Record<string, unknown>; content?: Node[] };
@@ -39,8 +25,7 @@ type StoredQuestion = {
   tags?: { kind: string; value: string }[];
 };
 
-const api = (method: string, path: string, body?: unknown) =>
-  bankRequest(server.url, token, method, path, body);
+const api = (method: string, path: string, body?: unknown) => suite.api(method, path, body);
 const stored = async (id: string) => (await api("GET", `/api/q/questions/${id}`)).json as StoredQuestion;
 
 /** The text runs of a document, one string per block. */
@@ -69,35 +54,13 @@ const PNG = Buffer.from(
   "base64",
 );
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
+const suite = browserSuite(async () => {
   const category = await api("POST", "/api/q/categories", { name: "代数" });
   algebraId = (category.json as { id: string }).id;
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
 });
 
 async function open(path: string): Promise<Page> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}${path}`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  const page = await suite.open(path);
   await page.getByRole("button", { name: "保存题目" }).waitFor();
   return page;
 }
@@ -342,15 +305,10 @@ describe("the question editor", () => {
   }, 120_000);
 
   it("shows the load failure of a question that does not exist", async () => {
-    const page = await context.newPage();
-    current = page;
-    await page.goto(`${server.url}/q/questions/no-such-question`);
+    const page = await suite.newPage();
+    await page.goto(`${suite.server.url}/q/questions/no-such-question`);
     await page.getByRole("alert").or(page.getByLabel("用户名或邮箱")).first().waitFor();
-    if (await page.getByLabel("用户名或邮箱").isVisible()) {
-      await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-      await page.getByLabel("密码").fill(ADMIN.password);
-      await page.getByRole("button", { name: "登录" }).click();
-    }
+    await signInIfAsked(page);
     const alert = page.getByRole("alert");
     await alert.waitFor();
     expect(await alert.innerText()).toMatch(/不存在|失败/);
@@ -358,10 +316,7 @@ describe("the question editor", () => {
 
   it("has no critical or serious accessibility violation in either mode", async () => {
     const page = await open("/q/questions/new");
-    const serious = async () =>
-      (await new AxeBuilder({ page }).analyze()).violations
-        .filter((v) => v.impact === "critical" || v.impact === "serious")
-        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+    const serious = () => seriousViolations(page);
     await fastEditor(page).waitFor();
     expect(await serious()).toEqual([]);
     // Structured mode with every kind of panel: a composite question whose part is a choice with

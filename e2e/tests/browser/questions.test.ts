@@ -2,30 +2,16 @@
 // the chips agree; paging and sorting replace the history entry; batch archive stops at a question
 // deleted behind the screen's back; row delete; no serious accessibility violation.
 
-import { AxeBuilder } from "@axe-core/playwright";
-import {
-  ADMIN,
-  bankRequest,
-  type RunningServer,
-  signIn,
-  startServer,
-} from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import { ADMIN } from "@varnel/test-support/varnel-server";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-let token: string;
 let algebraId: string;
 /** Question ids by title. */
 const ids = new Map<string, string>();
 
-const api = (method: string, path: string, body?: unknown) =>
-  bankRequest(server.url, token, method, path, body);
+const api = (method: string, path: string, body?: unknown) => suite.api(method, path, body);
 
 const doc = (text: string) => ({
   type: "doc",
@@ -60,9 +46,7 @@ const idOf = (title: string): string => {
   return id;
 };
 
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  token = await signIn(server.url);
+const suite = browserSuite(async () => {
   const category = await api("POST", "/api/q/categories", { name: "代数" });
   algebraId = (category.json as { id: string }).id;
   for (let i = 1; i <= 3; i++) await seed(`代数单选${i}`, "single_choice", algebraId);
@@ -70,33 +54,19 @@ beforeAll(async () => {
   await seed("未分类单选", "single_choice");
   for (const name of ["甲", "乙", "丙"]) await seed(`归档${name}`, "multiple_choice");
   for (let i = 1; i <= 16; i++) await seed(`填空${i}`, "fill_in_the_blank");
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
 });
 
 type ListRequest = { page: number; pageSize: number; filters?: Record<string, unknown>; sort?: unknown };
 
 /** Opens the list at `query` signed in, recording every list request the page sends. */
 async function openList(query = ""): Promise<{ page: Page; requests: ListRequest[] }> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
+  const page = await suite.newPage();
   const requests: ListRequest[] = [];
   page.on("request", (request) => {
     if (request.method() === "POST" && request.url().endsWith("/api/q/questions/list"))
       requests.push(request.postDataJSON() as ListRequest);
   });
-  await page.goto(`${server.url}/q/questions${query}`);
+  await page.goto(`${suite.server.url}/q/questions${query}`);
   await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
   await page.getByLabel("密码").fill(ADMIN.password);
   await page.getByRole("button", { name: "登录" }).click();
@@ -281,10 +251,6 @@ describe("the question list", () => {
     await waitForTotal(page, 5);
     await page.getByRole("checkbox", { name: "选择第 1 行" }).click();
     await page.getByRole("toolbar", { name: /^针对 1 个已选/ }).waitFor();
-    const result = await new AxeBuilder({ page }).analyze();
-    const serious = result.violations
-      .filter((v) => v.impact === "critical" || v.impact === "serious")
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-    expect(serious).toEqual([]);
+    expect(await seriousViolations(page)).toEqual([]);
   });
 });

@@ -2,45 +2,15 @@
 // shortcuts and editing, toolbar state, a word-processor paste whose pictures come from its RTF,
 // resizing a picture, moving a block by its handle, and no serious accessibility violation.
 
-import { AxeBuilder } from "@axe-core/playwright";
-import { ADMIN, type RunningServer, startServer } from "@varnel/test-support/varnel-server";
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchChromium } from "../support/browser.js";
-import { webDist } from "../support/paths.js";
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, seriousViolations } from "../support/browser-suite.js";
 
-let server: RunningServer;
-let browser: Browser;
-let context: BrowserContext;
-let current: Page | null = null;
-
-beforeAll(async () => {
-  server = await startServer({ webDir: webDist });
-  browser = await launchChromium();
-  context = await browser.newContext();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.stop();
-});
-
-afterEach(async () => {
-  await current?.close();
-  current = null;
-});
+const suite = browserSuite();
 
 /** A new question in structured mode; answers its stem input. */
 async function openStem(): Promise<{ page: Page; stem: Locator; toolbar: Locator }> {
-  const page = await context.newPage();
-  current = page;
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await page.goto(`${server.url}/q/questions/new`);
-  if (await page.getByLabel("用户名或邮箱").isVisible()) {
-    await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
-    await page.getByLabel("密码").fill(ADMIN.password);
-    await page.getByRole("button", { name: "登录" }).click();
-  }
+  const page = await suite.open("/q/questions/new");
   await page.getByRole("button", { name: "结构化" }).click();
   const stem = page.getByRole("textbox", { name: "题干", exact: true });
   await stem.waitFor();
@@ -157,7 +127,7 @@ describe("the rich input", () => {
     expect(await stem.locator("img").count()).toBe(1);
     expect(await stem.locator("p").count()).toBe(1);
     const src = (await stored.getAttribute("src")) ?? "";
-    const served = await fetch(src.startsWith("/") ? `${server.url}${src}` : src);
+    const served = await fetch(src.startsWith("/") ? `${suite.server.url}${src}` : src);
     expect(served.status).toBe(200);
     expect(await stored.evaluate((img) => (img as HTMLImageElement).naturalWidth)).toBe(48);
   });
@@ -260,8 +230,6 @@ describe("the rich input", () => {
     await page.keyboard.press("Enter");
     await page.keyboard.type("$$ ");
     await stem.getByPlaceholder("输入 LaTeX 公式...").waitFor();
-    const results = await new AxeBuilder({ page }).include("[data-rich-input]").analyze();
-    const serious = results.violations.filter((v) => v.impact === "critical" || v.impact === "serious");
-    expect(serious.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`)).toEqual([]);
+    expect(await seriousViolations(page, { include: "[data-rich-input]" })).toEqual([]);
   });
 });
