@@ -72,6 +72,7 @@ test-cpp: cpp-debug
 test-ts: web sidecar cpp-debug
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/test-support test
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/web test
+	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) scripts/test-web-postgres.sh
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/ai-runtime test
 	VARNEL_BUILD_DIR=$(CURDIR)/$(DEBUG_DIR) pnpm --filter @varnel/e2e test
 

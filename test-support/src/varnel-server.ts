@@ -1,7 +1,7 @@
 /// <reference types="node" />
 // A real varnel-server for tests: the built binary on a free loopback port, a fresh data folder that
 // `stop` always removes, and a first administrator created from the environment on first start.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -41,6 +41,36 @@ export type RunningServer = {
   stop: () => Promise<void>;
 };
 
+/**
+ * The PostgreSQL cluster the tests may run the server on (VARNEL_TEST_POSTGRES_URL, the address of
+ * its maintenance database, as scripts/test-postgres.sh writes it); unset, the server uses SQLite.
+ */
+const postgresUrl = process.env.VARNEL_TEST_POSTGRES_URL ?? "";
+let databases = 0;
+
+/** `url` naming the database `name` instead of its own. */
+function withDatabase(url: string, name: string): string {
+  const address = new URL(url);
+  address.pathname = `/${name}`;
+  return address.toString();
+}
+
+function psql(sql: string): void {
+  execFileSync("psql", ["--no-psqlrc", "--quiet", "-v", "ON_ERROR_STOP=1", "-d", postgresUrl, "-c", sql], {
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+}
+
+/** A fresh database in the test cluster for one server, and how to drop it again. */
+function freshDatabase(): { url: string; drop: () => void } {
+  const name = `varnel_web_${process.pid}_${++databases}`; // made here, never from input
+  psql(`CREATE DATABASE ${name}`);
+  return {
+    url: withDatabase(postgresUrl, name),
+    drop: () => psql(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`),
+  };
+}
+
 async function healthy(url: string): Promise<boolean> {
   try {
     return (await fetch(`${url}/api/health`)).ok;
@@ -60,6 +90,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
   const port = await freePort();
   const dataDir = mkdtempSync(join(tmpdir(), "varnel-server-"));
   const webArgs = options.webDir ? ["--web-dir", options.webDir] : [];
+  const database = postgresUrl ? freshDatabase() : null;
   const child = spawn(
     binary,
     [
@@ -79,6 +110,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
         ...process.env,
         VARNEL_ADMIN_USER: ADMIN.email,
         VARNEL_ADMIN_PASSWORD: ADMIN.password,
+        ...(database ? { VARNEL_DATABASE: database.url } : {}),
         ...options.env,
       },
     },
@@ -96,6 +128,7 @@ export async function startServer(options: ServerOptions = {}): Promise<RunningS
   const stop = async () => {
     await stopProcess(child);
     rmSync(dataDir, { recursive: true, force: true });
+    database?.drop();
   };
 
   const exited = () => spawned.error !== undefined || child.exitCode !== null || child.signalCode !== null;
