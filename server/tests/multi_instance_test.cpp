@@ -93,6 +93,33 @@ TEST_F(TwoInstances, WritesAndSessionsOfOneAreSeenByTheOther) {
   ASSERT_EQ(found.status, 200) << found.text;
   EXPECT_EQ(found.body["total"], 1);
 
+  // What the other derived from the bank (a filter total, a category subtree) follows each write.
+  auto add = [&](const std::string& path, json body) {
+    auto reply = a_->post(path, body, token);
+    EXPECT_EQ(reply.status, 200) << reply.text;
+    return reply.body.value("id", std::string());
+  };
+  auto in_category = [&](const std::string& title, const std::string& category) {
+    auto body = question(title);
+    body["categoryId"] = category;
+    add("/api/q/questions", body);
+  };
+  const auto parent = add("/api/q/categories", {{"name", "父类"}});
+  in_category("父类一", parent);
+  in_category("父类二", parent);
+  auto total_on_b = [&] {
+    // One row a page, so that the total is counted rather than read off the page.
+    auto listed =
+        b_->post("/api/q/questions/list",
+                 {{"page", 1}, {"pageSize", 1}, {"filters", {{"categoryId", parent}}}}, token);
+    return listed.body["total"];
+  };
+  EXPECT_EQ(total_on_b(), 2);
+  in_category("父类三", parent);
+  EXPECT_EQ(total_on_b(), 3);
+  in_category("子类一", add("/api/q/categories", {{"name", "子类"}, {"parentId", parent}}));
+  EXPECT_EQ(total_on_b(), 4);
+
   // Signing out on one ends the session on both.
   ASSERT_EQ(b_->post("/api/auth/sign-out", json::object(), token).status, 200);
   EXPECT_EQ(a_->get("/api/q/questions/" + id, token).status, 401);

@@ -34,21 +34,18 @@ class ListConditions {
   std::vector<PgParam> params_;
 };
 
-ListConditions list_conditions(const QuestionQuery& query) {
+// `subtree`: the filter's categories with all their descendants (resolve_subtree).
+ListConditions list_conditions(const QuestionQuery& query,
+                               const std::vector<std::string>& subtree) {
   ListConditions c;
   auto any_of = [&](const char* column, const std::vector<std::string>& values) {
     if (!values.empty())
       c.add(std::string(column) + " = ANY(" + c.bind(pg_text_array(values)) + "::text[])");
   };
   if (!query.category_ids.empty()) {
-    // Each category with its whole subtree; UNION stops at a loop in the tree.
-    const std::string subtree =
-        "q.category_id IN (WITH RECURSIVE subtree(id) AS (SELECT id FROM categories WHERE id = "
-        "ANY(" +
-        c.bind(pg_text_array(query.category_ids)) +
-        "::text[]) UNION SELECT child.id FROM categories child JOIN subtree ON child.parent_id = "
-        "subtree.id) SELECT id FROM subtree)";
-    c.add(query.uncategorised ? "(" + subtree + " OR q.category_id IS NULL)" : subtree);
+    const std::string in_subtree =
+        "q.category_id = ANY(" + c.bind(pg_text_array(subtree)) + "::text[])";
+    c.add(query.uncategorised ? "(" + in_subtree + " OR q.category_id IS NULL)" : in_subtree);
   } else if (query.uncategorised) {
     c.add("q.category_id IS NULL");
   }
@@ -126,6 +123,28 @@ std::int64_t rewrite_tags(PgWriteScope& scope, const TagRef& tag,
   return carriers.rows();
 }
 
+// The filter's categories with their whole subtrees; UNION stops at a loop in the tree.
+std::vector<std::string> read_subtree(PgConnection& db, const std::vector<std::string>& roots) {
+  auto rows = db.exec(
+      "WITH RECURSIVE subtree(id) AS (SELECT id FROM categories WHERE id = ANY($1::text[]) "
+      "UNION SELECT child.id FROM categories child JOIN subtree ON child.parent_id = subtree.id) "
+      "SELECT id FROM subtree",
+      {pg_text_array(roots)});
+  std::vector<std::string> ids;
+  ids.reserve(static_cast<std::size_t>(rows.rows()));
+  for (int row = 0; row < rows.rows(); ++row) ids.push_back(rows.text(row, 0));
+  return ids;
+}
+
+// A cache key of a statement and its parameters (NULL told apart from every text).
+std::string statement_key(const std::string& sql, const std::vector<PgParam>& params) {
+  std::string key = sql;
+  for (const auto& param : params) {
+    key += param.text ? "\x1e" + *param.text : std::string("\x1f");
+  }
+  return key;
+}
+
 }  // namespace
 
 Result<json> PgBankStore::list_questions(const QuestionQuery& query) {
@@ -133,7 +152,21 @@ Result<json> PgBankStore::list_questions(const QuestionQuery& query) {
     auto db = database_.connection();
     // One snapshot for the page and the total.
     PgTransaction tx(*db, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    auto conditions = list_conditions(query);
+    // Read first, so that it is the version of the snapshot the page and the total come from.
+    const auto version = db->exec("SELECT generation FROM bank_version").integer(0, 0);
+    std::vector<std::string> subtree;
+    if (!query.category_ids.empty()) {
+      auto roots = query.category_ids;
+      std::sort(roots.begin(), roots.end());
+      const auto key = statement_key("subtree", {pg_text_array(roots)});
+      if (auto cached = list_cache_.subtree(version, key)) {
+        subtree = std::move(*cached);
+      } else {
+        subtree = read_subtree(*db, roots);
+        list_cache_.keep_subtree(version, key, subtree);
+      }
+    }
+    auto conditions = list_conditions(query, subtree);
     const std::string where = conditions.sql();
     const auto count_params = conditions.params();
     const std::string limit = conditions.bind(query.page_size);
@@ -148,8 +181,14 @@ Result<json> PgBankStore::list_questions(const QuestionQuery& query) {
     for (int row = 0; row < page.rows(); ++row) data.push_back(pg_read_question(page, row));
     std::int64_t total = static_cast<std::int64_t>(data.size());
     if (query.page != 1 || total >= query.page_size) {
-      total =
-          db->exec("SELECT count(*) FROM questions q WHERE " + where, count_params).integer(0, 0);
+      const std::string count_sql = "SELECT count(*) FROM questions q WHERE " + where;
+      const auto key = statement_key(count_sql, count_params);
+      if (auto cached = list_cache_.total(version, key)) {
+        total = *cached;
+      } else {
+        total = db->exec(count_sql, count_params).integer(0, 0);
+        list_cache_.keep_total(version, key, total);
+      }
     }
     tx.commit();
     return json{{"data", std::move(data)}, {"total", total}};

@@ -4,6 +4,7 @@
 // helpers they share in pg_bank_rows.h.
 #include "store/bank_store.h"
 #include "store/pg_database.h"
+#include "store/pg_list_cache.h"
 
 namespace varnel::store {
 
@@ -50,6 +51,7 @@ class PgBankStore final : public BankStore {
 
  private:
   PgDatabase& database_;
+  PgListCache list_cache_;
 };
 
 }  // namespace varnel::store

@@ -9,7 +9,7 @@ namespace {
 // Append only: a released migration never changes. Text that is sorted or compared is in the
 // "C" collation, so that orders and ties match SQLite's binary comparison byte for byte, and
 // lower() folds ASCII only, as SQLite's NOCASE does.
-constexpr std::array<const char*, 1> kMigrations = {
+constexpr std::array<const char*, 2> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id text COLLATE "C" PRIMARY KEY,
@@ -114,6 +114,12 @@ CREATE TABLE paper_items (
 );
 CREATE INDEX paper_items_by_section ON paper_items(section_id, sort_order);
 CREATE INDEX paper_items_by_question ON paper_items(question_id);
+)sql",
+    // A counter every bank write raises: what an instance derived from the bank (the totals of
+    // recent list filters, category subtrees) holds until the counter moves, on any instance.
+    R"sql(
+CREATE TABLE bank_version (generation bigint NOT NULL);
+INSERT INTO bank_version (generation) VALUES (0);
 )sql",
 };
 

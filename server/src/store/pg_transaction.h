@@ -2,8 +2,8 @@
 // The frame of every PostgreSQL store call: libpq and stored-JSON failures become internal Errors,
 // and a write runs as one transaction that commits only when its work answers a value. Bank
 // writes take one advisory lock first, so that they follow each other across every instance as
-// they do on SQLite; a serialisation failure or deadlock runs the whole work again, a bounded
-// number of times.
+// they do on SQLite, and raise the bank's version (bank_version) as they commit; a serialisation
+// failure or deadlock runs the whole work again, a bounded number of times.
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -67,6 +67,7 @@ auto pg_write(PgDatabase& database, Work&& work, bool bank_lock = true)
         Answer answer = work(scope);
         if (!answer) return answer;
         scope.apply_touches();
+        if (bank_lock) lease->exec("UPDATE bank_version SET generation = generation + 1");
         transaction.commit();
         return answer;
       } catch (const PgError& e) {
