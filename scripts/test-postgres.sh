@@ -4,6 +4,8 @@
 #                                (the cluster's "postgres" database, over a unix socket in that
 #                                folder) and DIR/cluster (the folder)
 #   test-postgres.sh stop DIR    stops the cluster, removes its folder and DIR
+# The cluster skips flushing to disk, which tests do not need; VARNEL_POSTGRES_DURABLE=1 keeps the
+# defaults (for benchmarks that write).
 # PostgreSQL refuses to run as root, so under root the cluster runs as an unprivileged user
 # ("postgres" when the Debian package made it, else "nobody"). Without PostgreSQL, `start` writes
 # no url and the tests that need it skip; under CI that is a failure instead.
@@ -64,10 +66,12 @@ case "$command" in
     as_owner "$bin/initdb" --pgdata="$cluster/data" --username=varnel --auth=trust \
       --encoding=UTF8 --locale=C.UTF-8 >"$cluster/initdb.log" 2>&1 ||
       unavailable "initdb failed: $(tail -n 5 "$cluster/initdb.log")"
+    fast="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    if [[ -n "${VARNEL_POSTGRES_DURABLE:-}" ]]; then fast=""; fi
     as_owner "$bin/pg_ctl" --pgdata="$cluster/data" --log="$cluster/server.log" --wait \
       --timeout=60 \
       -o "-c listen_addresses='' -c unix_socket_directories='$cluster/socket' -c port=$port \
-          -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+          $fast -c max_connections=300" \
       start >/dev/null || unavailable "pg_ctl start failed: $(tail -n 5 "$cluster/server.log")"
     echo "postgresql:///postgres?host=$cluster/socket&port=$port&user=varnel" >"$dir/url"
     ;;

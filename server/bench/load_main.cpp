@@ -39,7 +39,8 @@ struct Options {
   std::vector<int> connections = {1, 8, 64};
   std::string data_dir;
   std::string server = VARNEL_SERVER_BINARY;  // another build's server, to compare
-  int port = 0;
+  std::string database;  // a postgresql:// address: the bank is copied there and served from it
+  int instances = 1;     // servers on that database, each taking its share of the connections
 };
 
 const char* kPassword = "bench-password";
@@ -60,19 +61,37 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
-pid_t start_server(const std::string& binary, const std::string& data_dir, int port) {
+pid_t start_server(const Options& options, const std::string& data_dir, int port) {
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("VARNEL_ADMIN_USER", "bench", 1);
     setenv("VARNEL_ADMIN_PASSWORD", kPassword, 1);
+    // Given through the environment so that the address (it may hold a password) is not in ps.
+    if (!options.database.empty()) setenv("VARNEL_DATABASE", options.database.c_str(), 1);
     std::freopen("/dev/null", "w", stdout);
     const std::string port_text = std::to_string(port);
-    execl(binary.c_str(), binary.c_str(), "serve", "--port", port_text.c_str(), "--data-dir",
-          data_dir.c_str(), "--no-access-log", static_cast<char*>(nullptr));
+    const char* binary = options.server.c_str();
+    execl(binary, binary, "serve", "--port", port_text.c_str(), "--data-dir", data_dir.c_str(),
+          "--no-access-log", static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// Copies the seeded SQLite bank into the PostgreSQL database, unless it already holds one.
+bool copy_to_database(const Options& options, const fs::path& data_dir) {
+  const std::string command = options.server + " migrate --from '" + data_dir.string() +
+                              "' --to \"$VARNEL_BENCH_DATABASE\" > /dev/null";
+  setenv("VARNEL_BENCH_DATABASE", options.database.c_str(), 1);
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  if (status == 0) {
+    std::printf("copied the bank to PostgreSQL in %.1f s\n", ms_since(start) / 1000.0);
+    return true;
+  }
+  std::printf("nothing copied (the database may hold the bank already; see above): measuring it\n");
+  return false;
 }
 
 long status_kb(pid_t pid, const char* field) {
@@ -200,12 +219,51 @@ WrkFigures run_wrk(const std::string& url, const std::string& token, const json&
   return figures;
 }
 
+// wrk against every instance at once, the connections shared out: the sum of the request rates,
+// and the slowest instance's percentiles.
+WrkFigures run_wrk_across(const std::vector<std::string>& urls, const std::string& token,
+                          const json& body, int connections, int duration,
+                          const fs::path& scratch) {
+  std::vector<std::thread> runs;
+  std::vector<WrkFigures> each(urls.size());
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const int share = connections / static_cast<int>(urls.size()) +
+                      (static_cast<int>(i) < connections % static_cast<int>(urls.size()) ? 1 : 0);
+    if (share == 0) continue;
+    const fs::path folder = scratch / std::to_string(i);
+    fs::create_directories(folder);
+    runs.emplace_back([&, i, share, folder] {
+      each[i] = run_wrk(urls[i], token, body, share, duration, folder);
+    });
+  }
+  for (auto& run : runs) run.join();
+  auto in_ms = [](const std::string& text) {
+    const double value = std::atof(text.c_str());
+    if (text.ends_with("us")) return value / 1000.0;
+    if (text.ends_with("ms")) return value;
+    if (text.ends_with("s")) return value * 1000.0;
+    return value;
+  };
+  WrkFigures sum;
+  for (const auto& figures : each) {
+    if (figures.p50.empty()) continue;
+    sum.rps += figures.rps;
+    sum.errors = sum.errors || figures.errors;
+    if (sum.p50.empty() || in_ms(figures.p50) > in_ms(sum.p50)) sum.p50 = figures.p50;
+    if (sum.p99.empty() || in_ms(figures.p99) > in_ms(sum.p99)) sum.p99 = figures.p99;
+  }
+  return sum;
+}
+
 void usage() {
   std::cout
       << "usage: varnel-bench-load [--questions N] [--duration SECONDS] [--connections 1,8,64]\n"
          "                         [--data-dir DIR] [--server BINARY]\n"
+         "                         [--database postgresql://... [--instances N]]\n"
          "seeds a temporary data folder (or DIR, kept and reused when it holds a bank),\n"
-         "starts varnel-server on loopback and measures listQuestions with wrk\n";
+         "starts varnel-server on loopback and measures listQuestions with wrk; with\n"
+         "--database the bank is copied into that empty PostgreSQL database (kept when it\n"
+         "already holds one) and N servers on it share the connections\n";
 }
 
 }  // namespace
@@ -223,6 +281,10 @@ int main(int argc, char** argv) {
       options.data_dir = value();
     } else if (arg == "--server") {
       options.server = value();
+    } else if (arg == "--database") {
+      options.database = value();
+    } else if (arg == "--instances") {
+      options.instances = std::max(1, std::stoi(value()));
     } else if (arg == "--connections") {
       options.connections.clear();
       std::stringstream list(value());
@@ -271,21 +333,35 @@ int main(int argc, char** argv) {
     }
   }
 
-  const int port = free_port();
-  const pid_t server = start_server(options.server, data_dir.string(), port);
-  httplib::Client client("127.0.0.1", port);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < deadline) {
-    if (auto res = client.Get("/api/health"); res && res->status == 200) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!options.database.empty()) copy_to_database(options, data_dir);
+  if (options.database.empty()) options.instances = 1;
+  std::vector<pid_t> servers;
+  std::vector<std::string> urls;
+  for (int i = 0; i < options.instances; ++i) {
+    const int port = free_port();
+    servers.push_back(start_server(options, data_dir.string(), port));
+    urls.push_back("http://127.0.0.1:" + std::to_string(port) + "/api/q/questions/list");
+    httplib::Client probe("127.0.0.1", port);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      if (auto res = probe.Get("/api/health"); res && res->status == 200) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
+  const pid_t server = servers.front();
+  httplib::Client client(urls.front().substr(0, urls.front().find("/api/")));
+  auto stop_servers = [&] {
+    for (const pid_t pid : servers) kill(pid, SIGTERM);
+    int status = 0;
+    for (const pid_t pid : servers) waitpid(pid, pid == server ? &status : nullptr, 0);
+    return status;
+  };
   auto signed_in =
       client.Post("/api/auth/sign-in/username",
                   json{{"username", "bench"}, {"password", kPassword}}.dump(), "application/json");
   if (!signed_in || signed_in->status != 200) {
     std::cerr << "cannot sign in to the benchmark server\n";
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    stop_servers();
     return 1;
   }
   const std::string token = json::parse(signed_in->body)["token"].get<std::string>();
@@ -306,13 +382,16 @@ int main(int argc, char** argv) {
        {{"page", 1}, {"pageSize", 20}, {"sort", {{"field", "updatedAt"}, {"order", "desc"}}}}},
   };
 
-  std::printf("\nlistQuestions, page size 20, %lld questions, wrk %d s per point on 127.0.0.1\n",
-              static_cast<long long>(question_count), options.duration);
+  std::printf(
+      "\nlistQuestions, page size 20, %lld questions, wrk %d s per point on 127.0.0.1, %s%s\n",
+      static_cast<long long>(question_count), options.duration,
+      options.database.empty() ? "SQLite" : "PostgreSQL",
+      options.instances > 1 ? (", " + std::to_string(options.instances) + " instances").c_str()
+                            : "");
   // first: the server's first answer to the query (nothing cached); plan, page, count: the bare
   // SQLite times (the plan and the count are what the server then keeps until the bank changes).
   std::printf("%-24s %7s %8s %7s %7s %7s %5s %7s %8s %8s %6s\n", "query", "matches", "first ms",
               "plan", "page", "count", "conns", "req/s", "p50", "p99", "ratio");
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/q/questions/list";
   for (const auto& [name, body] : queries) {
     const auto start = Clock::now();
     auto answer = client.Post("/api/q/questions/list", auth, body.dump(), "application/json");
@@ -321,7 +400,8 @@ int main(int argc, char** argv) {
         answer && answer->status == 200 ? json::parse(answer->body)["total"].get<long long>() : -1;
     const auto bare = bare_sqlite(database, body);
     for (int connections : options.connections) {
-      const auto figures = run_wrk(url, token, body, connections, options.duration, scratch);
+      const auto figures =
+          run_wrk_across(urls, token, body, connections, options.duration, scratch);
       // Server overhead: the time one connection waits per request against the bare page time.
       const double per_request_ms = figures.rps > 0 ? 1000.0 * connections / figures.rps : 0;
       std::printf("%-24s %7lld %8.1f %7.2f %7.2f %7.2f %5d %7.0f %8s %8s %5.1fx%s\n", name.c_str(),
@@ -358,9 +438,7 @@ int main(int argc, char** argv) {
       "%.1f MB private (peak RssAnon after sign-in)\n",
       static_cast<double>(status_kb(server, "VmHWM:")) / 1024.0,
       static_cast<double>(anon_kb) / 1024.0);
-  kill(server, SIGTERM);
-  int status = 0;
-  waitpid(server, &status, 0);
+  const int status = stop_servers();
   std::printf("server stopped on SIGTERM with exit code %d\n",
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   fs::remove_all(scratch);
