@@ -375,6 +375,7 @@ int main(int argc, char** argv) {
         {"pageSize", 20},
         {"filters",
          {{"categoryId", roots.empty() ? "" : roots.front()}, {"type", "single_choice"}}}}},
+      {"search, 1 character", {{"page", 1}, {"pageSize", 20}, {"filters", {{"search", "数"}}}}},
       {"search, 2 characters", {{"page", 1}, {"pageSize", 20}, {"filters", {{"search", "函数"}}}}},
       {"search, 4 characters",
        {{"page", 1}, {"pageSize", 20}, {"filters", {{"search", "单调递增"}}}}},
