@@ -166,29 +166,50 @@ Result<json> PgBankStore::list_questions(const QuestionQuery& query) {
         list_cache_.keep_subtree(version, key, subtree);
       }
     }
+    auto counted = [&](const std::string& sql, const std::vector<PgParam>& params) {
+      const auto key = statement_key(sql, params);
+      if (auto cached = list_cache_.total(version, key)) return *cached;
+      const auto count = db->exec(sql, params).integer(0, 0);
+      list_cache_.keep_total(version, key, count);
+      return count;
+    };
+    // With many matches the page is found sooner walking the sort's index and testing each row
+    // than by reading every match and sorting them, which the planner (guessing few matches from
+    // the many tokens of a long word) would otherwise do.
+    bool along_order = false;
+    if (!query.search_terms.empty()) {
+      QuestionQuery words;
+      words.search_terms = query.search_terms;
+      const auto only_words = list_conditions(words, {});
+      const auto matches = counted("SELECT count(*) FROM questions q WHERE " + only_words.sql(),
+                                   only_words.params());
+      const auto questions = db->exec(
+                                   "SELECT greatest(reltuples, 0)::bigint FROM pg_class "
+                                   "WHERE oid = 'questions'::regclass")
+                                 .integer(0, 0);
+      along_order = search_along_order(query, matches, std::max(questions, matches));
+    }
     auto conditions = list_conditions(query, subtree);
     const std::string where = conditions.sql();
     const auto count_params = conditions.params();
     const std::string limit = conditions.bind(query.page_size);
     const std::string offset = conditions.bind((query.page - 1) * query.page_size);
+    // For this statement only: the search index can serve only a bitmap of every match.
+    if (along_order) db->exec("SET LOCAL enable_bitmapscan = off");
+    if (along_order) db->exec("SET LOCAL enable_seqscan = off");
     auto page = db->exec(std::string("SELECT ") + kQuestionColumns +
                              " FROM questions q LEFT JOIN categories c ON c.id = q.category_id "
                              "WHERE " +
                              where + " ORDER BY " + order_by(query) + " LIMIT " + limit +
                              " OFFSET " + offset,
                          conditions.params());
+    if (along_order) db->exec("RESET enable_bitmapscan");
+    if (along_order) db->exec("RESET enable_seqscan");
     json data = json::array();
     for (int row = 0; row < page.rows(); ++row) data.push_back(pg_read_question(page, row));
     std::int64_t total = static_cast<std::int64_t>(data.size());
     if (query.page != 1 || total >= query.page_size) {
-      const std::string count_sql = "SELECT count(*) FROM questions q WHERE " + where;
-      const auto key = statement_key(count_sql, count_params);
-      if (auto cached = list_cache_.total(version, key)) {
-        total = *cached;
-      } else {
-        total = db->exec(count_sql, count_params).integer(0, 0);
-        list_cache_.keep_total(version, key, total);
-      }
+      total = counted("SELECT count(*) FROM questions q WHERE " + where, count_params);
     }
     tx.commit();
     return json{{"data", std::move(data)}, {"total", total}};
