@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "http/health.h"
 #include "http/json_io.h"
@@ -61,7 +62,9 @@ ConnectionLimits connection_limits(const HttpSettings& settings) {
 }  // namespace
 
 ApiServer::ApiServer(Services services, HttpSettings settings)
-    : services_(services), settings_(std::move(settings)), server_(connection_limits(settings_)) {
+    : services_(std::move(services)),
+      settings_(std::move(settings)),
+      server_(connection_limits(settings_)) {
   server_.set_tcp_nodelay(true);
   server_.set_read_timeout(settings_.read_timeout_seconds);
   server_.set_write_timeout(settings_.write_timeout_seconds);

@@ -66,6 +66,7 @@ Result<std::vector<User>> PgUserStore::list_users() {
     auto result =
         db->exec(std::string("SELECT ") + kUserColumns + " FROM users ORDER BY created_at, id");
     std::vector<User> users;
+    users.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row) users.push_back(read_user(result, row));
     return users;
   });
