@@ -74,37 +74,6 @@ ListConditions list_conditions(const QuestionQuery& query,
   return c;
 }
 
-std::string order_by(const QuestionQuery& query) {
-  const char* dir = query.descending ? "DESC" : "ASC";
-  constexpr const char* tie = "q.updated_at DESC, q.seq DESC";
-  if (!query.sort) return tie;
-  switch (*query.sort) {
-    case SortField::updated_at:
-      return std::string("q.updated_at ") + dir + ", q.seq " + dir;
-    case SortField::created_at:
-      return std::string("q.created_at ") + dir + ", q.seq " + dir;
-    case SortField::type:
-      return std::string(
-                 "CASE q.type WHEN 'single_choice' THEN 0 WHEN 'multiple_choice' THEN 1 "
-                 "WHEN 'composite' THEN 2 WHEN 'short_answer' THEN 3 "
-                 "WHEN 'fill_in_the_blank' THEN 4 ELSE 5 END ") +
-             dir + ", " + tie;
-    case SortField::difficulty:
-      return std::string(
-                 "CASE q.difficulty WHEN 'easy' THEN 0 WHEN 'medium' THEN 1 WHEN 'hard' THEN 2 "
-                 "ELSE 3 END ") +
-             dir + ", " + tie;
-    case SortField::status:
-      return std::string(
-                 "CASE q.status WHEN 'active' THEN 0 WHEN 'draft' THEN 1 WHEN 'archived' THEN 2 "
-                 "ELSE 3 END ") +
-             dir + ", " + tie;
-    case SortField::category:
-      return std::string("c.name ") + dir + " NULLS LAST, " + tie;
-  }
-  return tie;
-}
-
 // Rewrites the tag list of every question carrying `tag`: `rewrite` edits one list.
 std::int64_t rewrite_tags(PgWriteScope& scope, const TagRef& tag,
                           const std::function<std::vector<TagRef>(std::vector<TagRef>)>& rewrite) {
@@ -200,7 +169,7 @@ Result<json> PgBankStore::list_questions(const QuestionQuery& query) {
     auto page = db->exec(std::string("SELECT ") + kQuestionColumns +
                              " FROM questions q LEFT JOIN categories c ON c.id = q.category_id "
                              "WHERE " +
-                             where + " ORDER BY " + order_by(query) + " LIMIT " + limit +
+                             where + " ORDER BY " + question_order_by(query) + " LIMIT " + limit +
                              " OFFSET " + offset,
                          conditions.params());
     if (along_order) db->exec("RESET enable_bitmapscan");
@@ -297,24 +266,15 @@ Result<json> PgBankStore::question_tags() {
 Result<std::int64_t> PgBankStore::rename_tag(const TagRef& tag, const std::string& to) {
   if (tag.value == to) return std::int64_t{0};
   return pg_write(database_, [&](PgWriteScope& scope) -> Result<std::int64_t> {
-    return rewrite_tags(scope, tag, [&](const std::vector<TagRef>& tags) {
-      // Renaming onto a tag the question already has merges the two.
-      std::vector<TagRef> out;
-      for (auto entry : tags) {
-        if (entry == tag) entry.value = to;
-        if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(std::move(entry));
-      }
-      return out;
-    });
+    return rewrite_tags(
+        scope, tag, [&](const std::vector<TagRef>& tags) { return renamed_tag(tags, tag, to); });
   });
 }
 
 Result<std::int64_t> PgBankStore::delete_tag(const TagRef& tag) {
   return pg_write(database_, [&](PgWriteScope& scope) -> Result<std::int64_t> {
-    return rewrite_tags(scope, tag, [&](std::vector<TagRef> tags) {
-      tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
-      return tags;
-    });
+    return rewrite_tags(scope, tag,
+                        [&](const std::vector<TagRef>& tags) { return without_tag(tags, tag); });
   });
 }
 

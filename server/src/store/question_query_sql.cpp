@@ -22,7 +22,9 @@ std::string fts_phrase(const std::string& word) {
   return out + "\"";
 }
 
-std::string order_by(const QuestionQuery& query) {
+}  // namespace
+
+std::string question_order_by(const QuestionQuery& query) {
   const char* dir = query.descending ? "DESC" : "ASC";
   constexpr const char* tie = "q.updated_at DESC, q.seq DESC";
   if (!query.sort) return tie;
@@ -52,8 +54,6 @@ std::string order_by(const QuestionQuery& query) {
   }
   return tie;
 }
-
-}  // namespace
 
 std::string search_match(const std::vector<std::string>& terms) {
   std::string match;
@@ -139,7 +139,7 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
     return condition.empty() ? std::string("1") : condition;
   };
   const bool by_category = query.sort && *query.sort == SortField::category;
-  const std::string order = order_by(query);
+  const std::string order = question_order_by(query);
   // The page is chosen on the narrow list indexes; only its rows are read whole.
   sql.page_sql = std::string("SELECT ") + kQuestionColumns +
                  " FROM (SELECT q.seq FROM questions q" +

@@ -38,6 +38,10 @@ struct QuestionListPlan {
 
 QuestionQuerySql build_question_query(const QuestionQuery& query, const QuestionListPlan& plan);
 
+// The ORDER BY of the list (over questions q and categories c), ties broken the same way on
+// every store.
+std::string question_order_by(const QuestionQuery& query);
+
 // Binds the page statement's `params`; answers the index of the next parameter (LIMIT).
 int bind_page_params(Statement& page, const QuestionQuerySql& sql);
 

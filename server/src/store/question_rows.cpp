@@ -1,5 +1,7 @@
 #include "store/question_rows.h"
 
+#include <algorithm>
+
 #include "core/random.h"
 #include "store/sqlite_rows.h"
 
@@ -29,6 +31,21 @@ std::string tags_text(const std::vector<TagRef>& tags) {
   json out = json::array();
   for (const auto& tag : tags) out.push_back({{"kind", tag.kind}, {"value", tag.value}});
   return out.dump();
+}
+
+std::vector<TagRef> renamed_tag(const std::vector<TagRef>& tags, const TagRef& tag,
+                                const std::string& to) {
+  std::vector<TagRef> out;
+  for (auto entry : tags) {
+    if (entry == tag) entry.value = to;
+    if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::vector<TagRef> without_tag(std::vector<TagRef> tags, const TagRef& tag) {
+  tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
+  return tags;
 }
 
 std::vector<TagRef> parse_tags(const std::string& text) {

@@ -17,6 +17,12 @@ nlohmann::json read_question(const Statement& stmt, int first = 0);
 
 std::string tags_text(const std::vector<TagRef>& tags);
 std::vector<TagRef> parse_tags(const std::string& text);
+// A question's tag list after `tag` is renamed to `to`: renaming onto a tag the question already
+// has merges the two.
+std::vector<TagRef> renamed_tag(const std::vector<TagRef>& tags, const TagRef& tag,
+                                const std::string& to);
+// A question's tag list without `tag`.
+std::vector<TagRef> without_tag(std::vector<TagRef> tags, const TagRef& tag);
 // Replaces the tag index rows of one question.
 void write_tags(Connection& db, std::int64_t seq, const std::vector<TagRef>& tags);
 

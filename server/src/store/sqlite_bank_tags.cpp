@@ -52,24 +52,15 @@ Result<json> SqliteBankStore::question_tags() {
 Result<std::int64_t> SqliteBankStore::rename_tag(const TagRef& tag, const std::string& to) {
   if (tag.value == to) return std::int64_t{0};
   return write_transaction(database_, [&](WriteScope& scope) -> Result<std::int64_t> {
-    return rewrite_tags(scope, tag, [&](const std::vector<TagRef>& tags) {
-      // Renaming onto a tag the question already has merges the two.
-      std::vector<TagRef> out;
-      for (auto entry : tags) {
-        if (entry == tag) entry.value = to;
-        if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(std::move(entry));
-      }
-      return out;
-    });
+    return rewrite_tags(
+        scope, tag, [&](const std::vector<TagRef>& tags) { return renamed_tag(tags, tag, to); });
   });
 }
 
 Result<std::int64_t> SqliteBankStore::delete_tag(const TagRef& tag) {
   return write_transaction(database_, [&](WriteScope& scope) -> Result<std::int64_t> {
-    return rewrite_tags(scope, tag, [&](std::vector<TagRef> tags) {
-      tags.erase(std::remove(tags.begin(), tags.end(), tag), tags.end());
-      return tags;
-    });
+    return rewrite_tags(scope, tag,
+                        [&](const std::vector<TagRef>& tags) { return without_tag(tags, tag); });
   });
 }
 
