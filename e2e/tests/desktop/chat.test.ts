@@ -62,16 +62,8 @@ describe("the chat view in the desktop window", () => {
         usage: { prompt_tokens: 1234, completion_tokens: 56 },
       },
     );
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false`,
-      Boolean,
-      "a composer that can send",
-    );
-    await inPage(
-      `setValue(document.querySelector('textarea[aria-label="消息"]'), "题库里有牛顿的题吗？");
-       document.querySelector('button[aria-label="发送"]').click();`,
-    );
+    await desktop.openNewChat();
+    await desktop.sendMessage("题库里有牛顿的题吗？");
     const route = await waitFor<string>(
       `location.hash`,
       (hash) => /^#\/q\/chat\/chat-[0-9a-z]+-[0-9a-z]{6}$/.test(hash),
@@ -129,12 +121,7 @@ describe("the chat view in the desktop window", () => {
   }, 300_000);
 
   it("offers the slash menu and stops a slow reply, which still moves to its own route", async () => {
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
-      Boolean,
-      "a new conversation",
-    );
+    await desktop.openNewChat();
     await inPage(`setValue(document.querySelector('textarea[aria-label="消息"]'), "/");`);
     const entries = await waitFor<string[]>(
       `[...document.querySelectorAll('[role="listbox"][aria-label="技能与命令"] [role="option"]')].map((o) => o.textContent)`,
@@ -148,10 +135,7 @@ describe("the chat view in the desktop window", () => {
       chunks: Array.from({ length: 40 }, (_, i) => ({ text: `第${i + 1}段。` })),
       delayMs: 400,
     });
-    await inPage(
-      `setValue(document.querySelector('textarea[aria-label="消息"]'), "慢慢说");
-       document.querySelector('button[aria-label="发送"]').click();`,
-    );
+    await desktop.sendMessage("慢慢说");
     await waitFor<string | null>(
       `document.querySelector('[data-testid="chat-response"]')?.innerText ?? null`,
       (reply) => reply?.startsWith("第1段。") ?? false,

@@ -136,16 +136,8 @@ describe("proposal cards in the desktop window", () => {
       },
       { chunks: [{ text: "已生成 4 条提议，请确认。" }] },
     );
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false`,
-      Boolean,
-      "a composer that can send",
-    );
-    await inPage(
-      `setValue(document.querySelector('textarea[aria-label="消息"]'), "建一个力学分类，再出两道题");
-       document.querySelector('button[aria-label="发送"]').click();`,
-    );
+    await desktop.openNewChat();
+    await desktop.sendMessage("建一个力学分类，再出两道题");
     const route = await waitFor<string>(
       `location.hash`,
       (hash) => /^#\/q\/chat\/chat-/.test(hash),
@@ -239,16 +231,8 @@ describe("proposal cards in the desktop window", () => {
       },
       { chunks: [{ text: "已提议。" }] },
     );
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
-      Boolean,
-      "a new conversation",
-    );
-    await inPage(
-      `setValue(document.querySelector('textarea[aria-label="消息"]'), "再出一道题");
-       document.querySelector('button[aria-label="发送"]').click();`,
-    );
+    await desktop.openNewChat();
+    await desktop.sendMessage("再出一道题");
     const route = await waitFor<string>(
       `location.hash`,
       (hash) => /^#\/q\/chat\/chat-/.test(hash),
@@ -309,16 +293,8 @@ describe("proposal cards in the desktop window", () => {
       },
       { chunks: [{ text: "已提议。" }] },
     );
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
-      Boolean,
-      "a new conversation",
-    );
-    await inPage(
-      `setValue(document.querySelector('textarea[aria-label="消息"]'), "出两道电学题");
-       document.querySelector('button[aria-label="发送"]').click();`,
-    );
+    await desktop.openNewChat();
+    await desktop.sendMessage("出两道电学题");
     await waitFor<boolean>(
       `stateOf(${JSON.stringify(kept)}) === "待确认" && ${JSON.stringify(titles)}.every((t) => stateOf(t) === "待确认")`,
       Boolean,
@@ -473,16 +449,8 @@ describe("proposal cards in the desktop window", () => {
       },
       { chunks: [{ text: "已提议修改。" }] },
     );
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
-      Boolean,
-      "a new conversation",
-    );
-    await inPage(
-      `setValue(document.querySelector('textarea[aria-label="消息"]'), "给光速那道题的答案补上单位");
-       document.querySelector('button[aria-label="发送"]').click();`,
-    );
+    await desktop.openNewChat();
+    await desktop.sendMessage("给光速那道题的答案补上单位");
     // The undo lives in the open chat view: wait for the conversation's move to its own route first.
     await waitFor<string>(
       `location.hash`,

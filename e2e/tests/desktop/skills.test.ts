@@ -81,12 +81,7 @@ afterAll(async () => {
 
 describe("a skill run in the desktop window", () => {
   it("writes drafts from an imported file, then stops a slow second run", async () => {
-    await inPage(`location.hash = "#/q/chat";`);
-    await waitFor<boolean>(
-      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false`,
-      Boolean,
-      "a composer that can send",
-    );
+    await desktop.openNewChat();
     await inPage(
       `setValue(document.querySelector('textarea[aria-label="消息"]'), "/");
        await new Promise((resolve) => setTimeout(resolve, 100));

@@ -62,6 +62,10 @@ export type AiDesktop = {
   waitFor<T>(expression: string, ready: (value: T) => boolean, what: string): Promise<T>;
   /** A runtime method through the host's `ai_request`. */
   runtime<T = unknown>(method: string, params?: unknown): Promise<T>;
+  /** Opens the new-conversation route and waits for an empty chat whose composer can send. */
+  openNewChat(): Promise<void>;
+  /** Types `message` into the chat composer and sends it. */
+  sendMessage(message: string): Promise<void>;
   /** Closes the window and opens it again, signing in when the page asks. */
   reopen(): Promise<void>;
   stop(): Promise<void>;
@@ -113,6 +117,21 @@ export async function openAiDesktop(options: AiDesktopOptions): Promise<AiDeskto
     const answer = await current().invoke("ai_request", { method, params });
     if (!answer.ok) throw new Error(`${method}: ${JSON.stringify(answer.error)}`);
     return answer.value as T;
+  };
+  const openNewChat = async (): Promise<void> => {
+    await inPage(`location.hash = "#/q/chat";`);
+    await waitFor<boolean>(
+      `document.querySelector('textarea[aria-label="消息"]')?.disabled === false && !document.querySelector('[data-testid="chat-response"]')`,
+      Boolean,
+      "a new conversation",
+    );
+  };
+  const sendMessage = async (message: string): Promise<void> => {
+    await inPage(
+      `setValue(document.querySelector('textarea[aria-label="消息"]'), input);
+       document.querySelector('button[aria-label="发送"]').click();`,
+      message,
+    );
   };
   const open = async (running: RunningServer): Promise<void> => {
     win = await openDesktopWindow(
@@ -168,6 +187,8 @@ export async function openAiDesktop(options: AiDesktopOptions): Promise<AiDeskto
       inPage,
       waitFor,
       runtime,
+      openNewChat,
+      sendMessage,
       reopen: async () => {
         await win?.stop();
         win = undefined;
