@@ -3,8 +3,11 @@
 // password-hashing pool and the per-user fetch quota.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auth/hashing_gate.h"
@@ -12,6 +15,7 @@
 #include "core/ip_address.h"
 #include "http/client_address.h"
 #include "http/json_body.h"
+#include "http/turn_queue.h"
 #include "media/fetch_quota.h"
 #include "test_server.h"
 
@@ -192,6 +196,43 @@ TEST(HashingGate, TurnsCallersAwayOnceThePoolAndItsQueueAreFull) {
   varnel::auth::HashingGate queued(1, 1, 20ms);
   auto held = queued.enter();
   EXPECT_FALSE(queued.enter());  // waited its turn in vain
+}
+
+TEST(TurnQueue, ServesWaitersInArrivalOrderAndNeverMoreThanItsTurnsAtOnce) {
+  for (const std::size_t turns : {1u, 2u}) {
+    varnel::http::TurnQueue queue(turns);
+    std::vector<varnel::http::TurnQueue::Turn> held;
+    for (std::size_t i = 0; i < turns; ++i) held.push_back(queue.take());
+
+    std::mutex order_mutex;
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 6; ++i) {
+      waiters.emplace_back([&, i] {
+        auto turn = queue.take();
+        const int now = ++running;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        {
+          std::lock_guard lock(order_mutex);
+          order.push_back(i);
+        }
+        std::this_thread::sleep_for(2ms);
+        --running;
+      });
+      // Each waiter is queued before the next one starts.
+      while (queue.waiting() < static_cast<std::size_t>(i) + 1) std::this_thread::yield();
+    }
+    held.clear();
+    for (auto& waiter : waiters) waiter.join();
+    EXPECT_LE(most.load(), static_cast<int>(turns));
+    EXPECT_EQ(order.size(), 6u);
+    if (turns == 1) {
+      EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    }
+  }
 }
 
 TEST(FetchQuota, LimitsEachUsersFetchesPerMinute) {

@@ -81,6 +81,10 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   http_settings.read_timeout_seconds = settings_.read_timeout;
   http_settings.write_timeout_seconds = settings_.write_timeout;
   http_settings.threads = settings_.threads;
+  // A PostgreSQL read mostly waits on its server, so as many run as there are connections.
+  http_settings.read_turns = settings_.read_turns > 0 ? settings_.read_turns
+                             : pg_database_           ? settings_.database_pool
+                                                      : 0;
   http_settings.max_waiting_connections = settings_.max_waiting;
   http_settings.header_timeout_seconds = settings_.header_timeout;
   // Each entry was checked when the settings were read.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <utility>
 
 #include "http/health.h"
@@ -46,6 +47,11 @@ std::size_t wire_budget(std::size_t body_limit) {
   return body_limit + body_limit / 8 + (64u << 10);
 }
 
+std::size_t read_turns(const HttpSettings& settings) {
+  if (settings.read_turns > 0) return settings.read_turns;
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 ConnectionLimits connection_limits(const HttpSettings& settings) {
   ConnectionLimits limits;
   limits.workers = std::max<std::size_t>(settings.threads, 2);
@@ -64,7 +70,8 @@ ConnectionLimits connection_limits(const HttpSettings& settings) {
 ApiServer::ApiServer(Services services, HttpSettings settings)
     : services_(std::move(services)),
       settings_(std::move(settings)),
-      server_(connection_limits(settings_)) {
+      server_(connection_limits(settings_)),
+      read_turns_(read_turns(settings_)) {
   server_.set_tcp_nodelay(true);
   server_.set_read_timeout(settings_.read_timeout_seconds);
   server_.set_write_timeout(settings_.write_timeout_seconds);
@@ -77,7 +84,7 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
   add_health_route(server_, settings_.version, services_.database_reachable);
   if (services_.auth != nullptr) add_auth_routes(server_, *services_.auth);
   if (services_.auth != nullptr && services_.bank != nullptr) {
-    add_bank_routes(server_, *services_.auth, *services_.bank);
+    add_bank_routes(server_, *services_.auth, *services_.bank, read_turns_);
   }
   if (!settings_.data_dir.empty()) add_download_routes(server_, settings_.data_dir);
   if (services_.auth != nullptr && services_.media != nullptr && services_.fetch != nullptr) {

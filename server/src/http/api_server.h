@@ -4,6 +4,7 @@
 
 #include "http/client_address.h"
 #include "http/guarded_server.h"
+#include "http/turn_queue.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -38,6 +39,7 @@ struct HttpSettings {
   int keep_alive_seconds = 5;
   std::size_t keep_alive_max_requests = 1000;
   std::size_t threads = 64;
+  std::size_t read_turns = 0;                 // bank reads handled at once; 0: one per core
   std::size_t max_waiting_connections = 256;  // past these (all workers busy) a 503 answers
   TrustedProxies trusted_proxies;             // whose X-Forwarded-For/-Proto are believed
   std::size_t fetches_per_minute = 10;        // upload-by-url starts per user
@@ -77,11 +79,14 @@ class ApiServer {
   Services services_;
   HttpSettings settings_;
   GuardedServer server_;
+  TurnQueue read_turns_;
 };
 
 // Route groups, each in its own file.
 void add_auth_routes(httplib::Server& server, auth::AuthService& auth);
-void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank);
+// Reads take a turn from `read_turns` while they run.
+void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank,
+                     TurnQueue& read_turns);
 struct MediaRouteSettings {
   std::string public_url;
   std::size_t fetches_per_minute = 10;

@@ -1,4 +1,6 @@
 // The 28 bank operations under /api/q/: every one needs a valid bearer token.
+#include <optional>
+
 #include "bank/bank_service.h"
 #include "http/api_server.h"
 #include "http/json_io.h"
@@ -12,9 +14,14 @@ using Operation = std::function<Result<json>(const httplib::Request&, const json
 
 constexpr const char* kId = "([^/]+)";
 
-httplib::Server::Handler guarded(auth::AuthService& auth, bool has_body, Operation operation) {
-  return [&auth, has_body, operation = std::move(operation)](const httplib::Request& req,
-                                                             httplib::Response& res) {
+// `turns`, for reads: they wait their turn at the processor. Writes follow each other through the
+// store's write lock; a waiting write must not hold a turn that the reads need.
+httplib::Server::Handler guarded(auth::AuthService& auth, bool has_body, Operation operation,
+                                 TurnQueue* turns = nullptr) {
+  return [&auth, has_body, operation = std::move(operation), turns](const httplib::Request& req,
+                                                                    httplib::Response& res) {
+    std::optional<TurnQueue::Turn> turn;
+    if (turns != nullptr) turn.emplace(turns->take());
     if (!require_user(auth, req, res)) return;
     json body;
     if (has_body) {
@@ -32,13 +39,18 @@ std::string id_of(const httplib::Request& req) { return req.matches[1]; }
 
 }  // namespace
 
-void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank) {
+void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank,
+                     TurnQueue& read_turns) {
   const std::string q = "/api/q/";
   auto get = [&](const std::string& path, Operation op) {
-    server.Get(q + path, guarded(auth, false, std::move(op)));
+    server.Get(q + path, guarded(auth, false, std::move(op), &read_turns));
   };
   auto post = [&](const std::string& path, Operation op) {
     server.Post(q + path, guarded(auth, true, std::move(op)));
+  };
+  // A read with its filters in the body.
+  auto list = [&](const std::string& path, Operation op) {
+    server.Post(q + path, guarded(auth, true, std::move(op), &read_turns));
   };
   auto del = [&](const std::string& path, Operation op) {
     server.Delete(q + path, guarded(auth, false, std::move(op)));
@@ -55,7 +67,7 @@ void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::Ban
   del(std::string("categories/") + kId,
       [&bank](Req req, Body) { return bank.delete_category(id_of(req)); });
 
-  post("questions/list", [&bank](Req, Body body) { return bank.list_questions(body); });
+  list("questions/list", [&bank](Req, Body body) { return bank.list_questions(body); });
   post("questions/batch-delete",
        [&bank](Req, Body body) { return bank.batch_delete_questions(body); });
   post("questions", [&bank](Req, Body body) { return bank.create_question(body); });

@@ -1,7 +1,7 @@
-import { act } from "react";
+import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
-import { ConfirmPopover } from "./confirm-popover";
+import { AnchoredConfirm, ConfirmPopover } from "./confirm-popover";
 
 // React's act() warns outside a test environment it knows.
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -54,5 +54,45 @@ describe("ConfirmPopover", () => {
     expect(buttonNamed("取消").disabled).toBe(true);
     await act(async () => finish());
     expect(document.body.textContent).not.toContain("确定要删除此题目吗？");
+  });
+});
+
+/** Two rows' delete buttons sharing one confirmation. */
+function Table({ confirmed }: { confirmed: string[] }) {
+  const [asking, setAsking] = useState<{ id: string; button: HTMLElement } | null>(null);
+  return (
+    <>
+      {["a", "b"].map((id) => (
+        <button key={id} type="button" onClick={(e) => setAsking({ id, button: e.currentTarget })}>
+          删除{id}
+        </button>
+      ))}
+      <AnchoredConfirm
+        anchor={asking?.button ?? null}
+        onClose={() => setAsking(null)}
+        title="确定要删除此题目吗？"
+        onConfirm={() => {
+          if (asking) confirmed.push(asking.id);
+        }}
+      />
+    </>
+  );
+}
+
+describe("AnchoredConfirm", () => {
+  it("opens beside the button that asked, confirms once, then closes and gives focus back", async () => {
+    const container = document.createElement("div");
+    document.body.append(container);
+    root = createRoot(container);
+    const confirmed: string[] = [];
+    act(() => root?.render(<Table confirmed={confirmed} />));
+    expect(document.body.textContent).not.toContain("确定要删除此题目吗？");
+    await act(async () => buttonNamed("删除b").click());
+    expect(document.body.textContent).toContain("确定要删除此题目吗？");
+    await act(async () => buttonNamed("确定").click());
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(confirmed).toEqual(["b"]);
+    expect(document.body.textContent).not.toContain("确定要删除此题目吗？");
+    expect(document.activeElement).toBe(buttonNamed("删除b"));
   });
 });

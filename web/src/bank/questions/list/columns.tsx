@@ -1,12 +1,12 @@
 // The question table's columns in display order, with their cells.
 import type { ColumnDef } from "@tanstack/react-table";
-import { Folder } from "lucide-react";
 import { Badge } from "@/components/ui/badge";
 import { Checkbox } from "@/components/ui/checkbox";
 import type { Question } from "@/lib/records";
 import { difficultyCell, rowNumber, statusCell, tagCell, titleCell, typeCell, updatedAtCell } from "./cells";
 import { SortableHeader } from "./column-header";
 import { DeleteQuestionButton, EditQuestionLink } from "./row-actions";
+import { RowIcon } from "./row-icon";
 
 /** The hideable columns with the labels of the "视图" menu. */
 export const HIDEABLE_COLUMNS: Record<string, string> = {
@@ -18,7 +18,10 @@ export const HIDEABLE_COLUMNS: Record<string, string> = {
   updatedAt: "更新时间",
 };
 
-export function questionColumns(onDelete: (id: string) => Promise<unknown>): ColumnDef<Question>[] {
+/** `onAskDelete`: the row's delete button was pressed; the table confirms beside it. */
+export function questionColumns(
+  onAskDelete: (id: string, button: HTMLElement) => void,
+): ColumnDef<Question>[] {
   return [
     {
       id: "select",
@@ -31,11 +34,14 @@ export function questionColumns(onDelete: (id: string) => Promise<unknown>): Col
           onCheckedChange={(value) => table.toggleAllPageRowsSelected(value === true)}
         />
       ),
+      // A native check box per row: two hundred of the styled ones weigh on the page.
       cell: ({ row }) => (
-        <Checkbox
+        <input
+          type="checkbox"
           aria-label={`选择第 ${row.index + 1} 行`}
+          className="row-check"
           checked={row.getIsSelected()}
-          onCheckedChange={(value) => row.toggleSelected(value === true)}
+          onChange={(event) => row.toggleSelected(event.target.checked)}
         />
       ),
     },
@@ -73,7 +79,7 @@ export function questionColumns(onDelete: (id: string) => Promise<unknown>): Col
       header: ({ column }) => <SortableHeader column={column} title="所属分类" />,
       cell: ({ row }) => (
         <span className="flex items-center gap-1.5 whitespace-nowrap">
-          <Folder aria-hidden className="size-4 text-muted-foreground" />
+          <RowIcon shape="folder" className="text-muted-foreground" />
           {row.original.categoryName || "未分类"}
         </span>
       ),
@@ -131,7 +137,7 @@ export function questionColumns(onDelete: (id: string) => Promise<unknown>): Col
       cell: ({ row }) => (
         <span className="flex items-center gap-1">
           <EditQuestionLink id={row.original.id} />
-          <DeleteQuestionButton onConfirm={() => onDelete(row.original.id)} />
+          <DeleteQuestionButton onAsk={(button) => onAskDelete(row.original.id, button)} />
         </span>
       ),
     },

@@ -14,6 +14,7 @@ import { Plus, RefreshCw } from "lucide-react";
 import { useCallback, useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
+import { AnchoredConfirm } from "@/components/ui/confirm-popover";
 import { errorText, runAction } from "@/lib/qapi/action";
 import { useCategories, useQuestionList, useQuestionTags } from "@/lib/qapi/hooks";
 import { useQApi } from "@/lib/qapi/provider";
@@ -75,18 +76,16 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
     () => invalidateBankKeys(queryClient, bankKeys.questionLists()),
     [queryClient],
   );
-  const columns = useMemo(
-    () =>
-      questionColumns((id) =>
-        runAction({
-          run: () => qApi.deleteQuestion({ id }),
-          success: "删除成功",
-          fallback: "删除题目失败",
-          followUp: refreshList,
-        }),
-      ),
-    [qApi, refreshList],
-  );
+  // The row whose delete button asked for the confirmation, and that button.
+  const [deleting, setDeleting] = useState<{ id: string; button: HTMLElement } | null>(null);
+  const deleteQuestion = (id: string) =>
+    runAction({
+      run: () => qApi.deleteQuestion({ id }),
+      success: "删除成功",
+      fallback: "删除题目失败",
+      followUp: refreshList,
+    });
+  const columns = useMemo(() => questionColumns((id, button) => setDeleting({ id, button })), []);
   const definitions = useMemo(
     () => filterDefinitions(categories.data ?? [], tags.data ?? []),
     [categories.data, tags.data],
@@ -222,6 +221,13 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
           </tbody>
         </table>
       </div>
+      <AnchoredConfirm
+        anchor={deleting?.button ?? null}
+        onClose={() => setDeleting(null)}
+        title="确定要删除此题目吗？"
+        align="end"
+        onConfirm={() => (deleting ? deleteQuestion(deleting.id) : undefined)}
+      />
       <ListPager
         total={total}
         page={search.page}

@@ -1,12 +1,12 @@
 // The edit and delete actions of a question row. A page draws up to two hundred of them at once,
-// so the edit action is a plain link that the router follows. The delete action's confirmation is
-// set up with the row: drawing it only once the pointer arrived swapped the button under a click
-// already under way, and the click was lost.
+// so each is light: the edit action is a plain link that the router follows, and the delete action
+// a plain button that opens the table's one confirmation beside itself (a popover per row cost
+// memory; one set up lazily, when the pointer arrived, swapped the button under a click already
+// under way and lost it).
 import { useRouter } from "@tanstack/react-router";
-import { Pencil, Trash2 } from "lucide-react";
 import { type MouseEvent, useEffect, useRef } from "react";
 import { Button } from "@/components/ui/button";
-import { ConfirmPopover } from "@/components/ui/confirm-popover";
+import { RowIcon } from "./row-icon";
 
 /** How long the pointer rests on the link before the editor is loaded ahead, as for router links. */
 const PRELOAD_DELAY_MS = 50;
@@ -53,18 +53,24 @@ export function EditQuestionLink({ id }: { id: string }) {
         onMouseLeave={cancel}
         onBlur={cancel}
       >
-        <Pencil aria-hidden />
+        <RowIcon shape="pencil" />
       </a>
     </Button>
   );
 }
 
-export function DeleteQuestionButton({ onConfirm }: { onConfirm: () => unknown }) {
+export function DeleteQuestionButton({ onAsk }: { onAsk: (button: HTMLElement) => void }) {
   return (
-    <ConfirmPopover title="确定要删除此题目吗？" onConfirm={onConfirm} align="end">
-      <Button variant="ghost" size="icon-sm" aria-label="删除" title="删除" className="text-destructive">
-        <Trash2 aria-hidden />
-      </Button>
-    </ConfirmPopover>
+    <Button
+      variant="ghost"
+      size="icon-sm"
+      aria-label="删除"
+      aria-haspopup="dialog"
+      title="删除"
+      className="text-destructive"
+      onClick={(event) => onAsk(event.currentTarget)}
+    >
+      <RowIcon shape="trash" />
+    </Button>
   );
 }
