@@ -98,7 +98,10 @@ const authenticatedRoute = createRoute({
 const dashboardRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/dashboard",
-  loader: () => DashboardScreen.preload?.(),
+  // The landing screen of every start: the frame renders while its chunk loads, not after.
+  loader: () => {
+    void DashboardScreen.preload?.();
+  },
   component: DashboardScreen,
 });
 
