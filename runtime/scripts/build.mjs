@@ -30,6 +30,9 @@ const inlinePiPackageJson = {
 await rm(join(outdir, "chunks"), { recursive: true, force: true });
 // pdf.js reads the character maps of CID fonts (most Chinese PDFs) from files at run time.
 await cp(here("../node_modules/pdfjs-dist/cmaps"), join(outdir, "pdfjs", "cmaps"), { recursive: true });
+const piVersion = JSON.parse(
+  await readFile(here("../node_modules/@mariozechner/pi-coding-agent/package.json"), "utf8"),
+).version;
 await build({
   // Documents are parsed in a worker thread whose script sits beside index.mjs.
   entryPoints: {
@@ -46,6 +49,8 @@ await build({
   target: "node20",
   sourcemap: "linked",
   plugins: [inlinePiPackageJson],
+  // The status of a first start names the engine's version without loading the engine.
+  define: { __PI_VERSION__: JSON.stringify(piVersion) },
   // A provider SDK imports OpenTelemetry for optional tracing; it is not installed.
   alias: { "@opentelemetry/api": here("./stubs/opentelemetry-api.mjs") },
   // Some dependencies are CommonJS and call require(); give the ESM bundle one.

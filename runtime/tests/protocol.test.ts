@@ -211,7 +211,7 @@ describe("providers and keys", () => {
   });
 });
 
-describe("status on a later start", () => {
+describe("status on a first and a later start", () => {
   type Status = { configured: boolean; model: string | null; models: string[]; sdkVersion: string };
   const statusOnStart = async (configDir: string): Promise<Status> => {
     const fresh = new RuntimeProcess(configDir);
@@ -225,8 +225,16 @@ describe("status on a later start", () => {
   it("answers as the last run did until another process changes the configuration", async () => {
     const configDir = makeConfigDir(mock.url);
     const unconfigured = await statusOnStart(configDir);
-    expect(unconfigured).toMatchObject({ configured: false, model: null, sdkVersion: "0.73.1" });
+    expect(unconfigured).toMatchObject({ configured: false, model: null, models: [], sdkVersion: "0.73.1" });
     expect(await statusOnStart(configDir)).toEqual(unconfigured);
+    // A first start answers without the engine; with it loaded the answer is the same.
+    const loaded = new RuntimeProcess(configDir);
+    try {
+      await loaded.call("listProviders");
+      expect(await loaded.call<Status>("status")).toEqual(unconfigured);
+    } finally {
+      await loaded.stop();
+    }
 
     const stored = spawnSync(process.execPath, [ENTRY, "--ai-key", "set", "deepseek"], {
       input: "sk-later-start\n",

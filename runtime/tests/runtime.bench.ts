@@ -1,7 +1,8 @@
 // Figures for the runtime: spawn to the first answer (against a bare `node -e`), idle memory,
 // and streamed events per second. Prints a small table; asserts nothing.
 import { spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { MockModelServer } from "./fixtures/mock-model";
 import { makeConfigDir, RuntimeProcess } from "./fixtures/runtime-process";
 
@@ -46,6 +47,7 @@ async function main(): Promise<void> {
   const status: number[] = [];
   const laterStatus: number[] = [];
   const projects: number[] = [];
+  const keyedStatus: number[] = [];
   // A user's configuration that an earlier run has already answered `status` for.
   const usedConfig = makeConfigDir(mock.url);
   await firstAnswerMs("status", usedConfig);
@@ -54,6 +56,12 @@ async function main(): Promise<void> {
     status.push(await firstAnswerMs("status", makeConfigDir(mock.url)));
     laterStatus.push(await firstAnswerMs("status", usedConfig));
     projects.push(await firstAnswerMs("listProjects", makeConfigDir(mock.url)));
+    const keyed = makeConfigDir(mock.url);
+    writeFileSync(
+      join(keyed, "auth.json"),
+      JSON.stringify({ deepseek: { type: "api_key", key: "sk-bench" } }),
+    );
+    keyedStatus.push(await firstAnswerMs("status", keyed));
   }
 
   const runtime = new RuntimeProcess(makeConfigDir(mock.url));
@@ -88,7 +96,14 @@ async function main(): Promise<void> {
   const rows: Array<[string, string]> = [
     [`bare node -e, spawn to first line (median of ${RUNS})`, `${median(bare).toFixed(0)} ms`],
     [`runtime, spawn to listProjects answer (no engine load)`, `${median(projects).toFixed(0)} ms`],
-    [`runtime, spawn to status answer, first start ever (loads Pi)`, `${median(status).toFixed(0)} ms`],
+    [
+      `runtime, spawn to status answer, first start ever (no key stored yet)`,
+      `${median(status).toFixed(0)} ms (${(median(status) / median(bare)).toFixed(2)}× bare node)`,
+    ],
+    [
+      `runtime, spawn to status answer, first start with a stored key (loads Pi)`,
+      `${median(keyedStatus).toFixed(0)} ms`,
+    ],
     [
       `runtime, spawn to status answer, later start (unchanged configuration)`,
       `${median(laterStatus).toFixed(0)} ms (${(median(laterStatus) / median(bare)).toFixed(2)}× bare node)`,

@@ -16,7 +16,12 @@ import {
   toModelInfo,
   writeDefaults,
 } from "../pi/models";
-import { statusFingerprint, storedStatus, storeStatus } from "../pi/status-snapshot";
+import {
+  statusFingerprint,
+  statusWithoutCredentials,
+  storedStatus,
+  storeStatus,
+} from "../pi/status-snapshot";
 import { badRequest, RuntimeError } from "../protocol/errors";
 import { asParams, requireString } from "../protocol/params";
 import { runtimePaths } from "../state/paths";
@@ -29,9 +34,10 @@ async function knownProvider(params: unknown) {
 }
 
 export async function status(): Promise<RuntimeStatus> {
-  // Before anything needed the engine, an unchanged configuration answers from the last run.
+  // Before anything needed the engine, an unchanged configuration answers from the last run, and
+  // one without credentials answers at once.
   if (!engineRequested()) {
-    const stored = await storedStatus();
+    const stored = (await storedStatus()) ?? (await statusWithoutCredentials());
     if (stored) return stored;
   }
   const before = await statusFingerprint();

@@ -67,4 +67,32 @@ export async function storeStatus(before: string[], status: RuntimeStatus): Prom
   }
 }
 
+/** The engine's version, put into the bundle when it is built; absent when run from the sources. */
+declare const __PI_VERSION__: string | undefined;
+const bundledEngineVersion = typeof __PI_VERSION__ === "string" ? __PI_VERSION__ : undefined;
+
+/**
+ * The answer while no credential has ever been stored (the credentials file does not exist):
+ * no provider is usable, so no model is, whatever the other files say. A first start answers it
+ * without loading the engine.
+ */
+export async function statusWithoutCredentials(): Promise<RuntimeStatus | undefined> {
+  if (!bundledEngineVersion) return undefined;
+  const { configDir, sessionDir } = runtimePaths();
+  try {
+    await stat(join(configDir, "auth.json"));
+    return undefined;
+  } catch (error) {
+    if ((error as NodeJS.ErrnoException).code !== "ENOENT") return undefined;
+  }
+  return {
+    configured: false,
+    model: null,
+    models: [],
+    configDir,
+    sessionDir,
+    sdkVersion: bundledEngineVersion,
+  };
+}
+
 export { fingerprint as statusFingerprint };
