@@ -1,5 +1,6 @@
-// A confirmation anchored to its trigger. While the action runs both buttons are disabled; an error
-// that reaches here keeps the popover open with its message, anything else closes it.
+// A confirmation anchored to its trigger, or, shared by many buttons, to the one that asked. While
+// the action runs both buttons are disabled; an error that reaches here keeps the popover open with
+// its message, anything else closes it.
 import { TriangleAlert } from "lucide-react";
 import { type ReactNode, useEffect, useRef, useState } from "react";
 import { Button } from "./button";
