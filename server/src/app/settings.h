@@ -28,9 +28,9 @@ struct Settings {
   int read_timeout = 30;
   int write_timeout = 30;
   std::size_t threads = 64;
-  std::size_t read_turns = 0;  // 0: one per core (SQLite) or one per pooled connection
-  std::size_t max_waiting = 256;             // accepted connections waiting for a worker
-  int header_timeout = 10;                   // seconds for a whole request head
+  std::size_t read_turns = 0;     // 0: one per core (SQLite) or one per pooled connection
+  std::size_t max_waiting = 256;  // accepted connections waiting for a worker
+  int header_timeout = 10;        // seconds for a whole request head
   std::vector<std::string> trusted_proxies;  // addresses or CIDR ranges
   std::size_t hash_concurrency = 2;
   std::size_t hash_queue = 16;
