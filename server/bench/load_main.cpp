@@ -389,25 +389,35 @@ int main(int argc, char** argv) {
       options.database.empty() ? "SQLite" : "PostgreSQL",
       options.instances > 1 ? (", " + std::to_string(options.instances) + " instances").c_str()
                             : "");
-  // first: the server's first answer to the query (nothing cached); plan, page, count: the bare
-  // SQLite times (the plan and the count are what the server then keeps until the bank changes).
-  std::printf("%-24s %7s %8s %7s %7s %7s %5s %7s %8s %8s %6s\n", "query", "matches", "first ms",
-              "plan", "page", "count", "conns", "req/s", "p50", "p99", "ratio");
+  // first: the server's first answer to the query (nothing cached); write: its first answer after
+  // a question was added (what the server keeps for the bank is then out of date); plan, page,
+  // count: the bare SQLite times (the plan and the count are what the server then keeps).
+  std::printf("%-24s %7s %8s %8s %7s %7s %7s %5s %7s %8s %8s %6s\n", "query", "matches", "first ms",
+              "write ms", "plan", "page", "count", "conns", "req/s", "p50", "p99", "ratio");
+  const std::string added = json::parse(varnel::bench::sample_question_json(0)).dump();
   for (const auto& [name, body] : queries) {
-    const auto start = Clock::now();
+    auto start = Clock::now();
     auto answer = client.Post("/api/q/questions/list", auth, body.dump(), "application/json");
     const double first_ms = ms_since(start);
     const auto total =
         answer && answer->status == 200 ? json::parse(answer->body)["total"].get<long long>() : -1;
+    auto created = client.Post("/api/q/questions", auth, added, "application/json");
+    start = Clock::now();
+    auto after_write = client.Post("/api/q/questions/list", auth, body.dump(), "application/json");
+    const double write_ms = created && created->status == 200 && after_write ? ms_since(start) : -1;
+    if (created && created->status == 200) {
+      client.Delete("/api/q/questions/" + json::parse(created->body)["id"].get<std::string>(),
+                    auth);
+    }
     const auto bare = bare_sqlite(database, body);
     for (int connections : options.connections) {
       const auto figures =
           run_wrk_across(urls, token, body, connections, options.duration, scratch);
       // Server overhead: the time one connection waits per request against the bare page time.
       const double per_request_ms = figures.rps > 0 ? 1000.0 * connections / figures.rps : 0;
-      std::printf("%-24s %7lld %8.1f %7.2f %7.2f %7.2f %5d %7.0f %8s %8s %5.1fx%s\n", name.c_str(),
-                  total, first_ms, bare.plan_ms, bare.page_ms, bare.count_ms, connections,
-                  figures.rps, figures.p50.c_str(), figures.p99.c_str(),
+      std::printf("%-24s %7lld %8.1f %8.1f %7.2f %7.2f %7.2f %5d %7.0f %8s %8s %5.1fx%s\n",
+                  name.c_str(), total, first_ms, write_ms, bare.plan_ms, bare.page_ms,
+                  bare.count_ms, connections, figures.rps, figures.p50.c_str(), figures.p99.c_str(),
                   bare.page_ms > 0 ? per_request_ms / bare.page_ms : 0.0,
                   figures.errors ? " (errors)" : "");
       std::fflush(stdout);

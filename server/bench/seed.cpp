@@ -7,6 +7,7 @@
 
 #include "bank/bank_service.h"
 #include "store/database.h"
+#include "store/schema.h"
 #include "store/sqlite_bank_store.h"
 
 namespace varnel::bench {
@@ -200,6 +201,7 @@ SeedResult seed_data_folder(const std::filesystem::path& data_dir, const SeedPla
     store::Transaction tx(db, store::Transaction::Mode::immediate);
     for (const auto& sql : deferred) db.exec(sql);
     db.exec("INSERT INTO question_search(question_search) VALUES ('rebuild')");
+    store::recount_questions(db);
     tx.commit();
     db.exec("ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);");
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -213,6 +214,114 @@ TEST_P(QuestionSearch, CategoryFilterFollowsTheTreeAfterItChanges) {
   EXPECT_EQ(listed(grandchild), (Ids{in_grandchild}));
 }
 
+TEST_P(QuestionSearch, TotalsOfEveryFilterFollowEachWrite) {
+  TempDir dir;
+  Bank bank(GetParam(), dir.path());
+  auto& service = bank.service();
+  std::mt19937 rng(11);
+  auto pick = [&](const auto& values) { return values[rng() % values.size()]; };
+  const std::vector<std::string> types = {"single_choice", "short_answer", "composite"};
+  const std::vector<std::string> difficulties = {"easy", "medium", "hard"};
+  const std::vector<std::string> statuses = {"active", "draft", "archived"};
+
+  // The bank as the test sees it: each category's parent, each question's four fields.
+  std::map<std::string, std::string> parent_of;  // "" for a root
+  struct Fields {
+    std::string category, type, difficulty, status;  // category "" when uncategorised
+  };
+  std::map<std::string, Fields> questions;
+  std::vector<std::string> category_ids;
+  for (int i = 0; i < 6; ++i) {
+    const std::string parent = category_ids.empty() || i % 3 == 0 ? "" : pick(category_ids);
+    auto created = service.create_category({{"name", "分类" + std::to_string(i)},
+                                            {"parentId", parent.empty() ? json() : json(parent)}});
+    ASSERT_TRUE(created.ok());
+    category_ids.push_back((*created)["id"].get<std::string>());
+    parent_of[category_ids.back()] = parent;
+  }
+  auto random_fields = [&] {
+    return Fields{rng() % 4 == 0 ? std::string() : pick(category_ids), pick(types),
+                  pick(difficulties), pick(statuses)};
+  };
+  auto body = [](const Fields& f) {
+    json q = question("题目", f.type);
+    q["difficulty"] = f.difficulty;
+    q["status"] = f.status;
+    q["categoryId"] = f.category.empty() ? json() : json(f.category);
+    return q;
+  };
+  auto in_subtree = [&](std::string category, const std::string& root) {
+    for (; !category.empty(); category = parent_of[category]) {
+      if (category == root) return true;
+    }
+    return false;
+  };
+  auto expect_totals = [&](int step) {
+    const std::string some = pick(category_ids);
+    const std::string type = pick(types);
+    const struct {
+      json filters;
+      std::function<bool(const Fields&)> holds;
+    } cases[] = {
+        {json::object(), [](const Fields& f) { return f.status != "archived"; }},
+        {{{"status", "archived"}}, [](const Fields& f) { return f.status == "archived"; }},
+        {{{"status", "active,draft"}, {"difficulty", "hard"}},
+         [](const Fields& f) { return f.status != "archived" && f.difficulty == "hard"; }},
+        {{{"type", type}},
+         [&](const Fields& f) { return f.status != "archived" && f.type == type; }},
+        {{{"categoryId", some}},
+         [&](const Fields& f) { return f.status != "archived" && in_subtree(f.category, some); }},
+        {{{"categoryId", "null"}},
+         [](const Fields& f) { return f.status != "archived" && f.category.empty(); }},
+        {{{"categoryId", some + ",null"}, {"type", type}, {"status", "draft,archived"}},
+         [&](const Fields& f) {
+           return f.status != "active" && f.type == type &&
+                  (f.category.empty() || in_subtree(f.category, some));
+         }},
+    };
+    for (const auto& c : cases) {
+      const auto expected = std::count_if(questions.begin(), questions.end(),
+                                          [&](const auto& q) { return c.holds(q.second); });
+      auto answer = service.list_questions({{"page", 1}, {"pageSize", 1}, {"filters", c.filters}});
+      ASSERT_TRUE(answer.ok());
+      EXPECT_EQ((*answer)["total"].get<std::int64_t>(), expected)
+          << "after step " << step << ", filters " << c.filters.dump();
+    }
+  };
+
+  for (int step = 0; step < 80; ++step) {
+    const auto roll = rng() % 10;
+    if (roll < 4 || questions.empty()) {
+      const auto fields = random_fields();
+      auto created = service.create_question(body(fields));
+      ASSERT_TRUE(created.ok()) << created.error().message;
+      questions[(*created)["id"].get<std::string>()] = fields;
+    } else if (roll < 7) {
+      auto it = std::next(questions.begin(), static_cast<long>(rng() % questions.size()));
+      const auto fields = random_fields();
+      ASSERT_TRUE(service.update_question(it->first, body(fields)).ok());
+      it->second = fields;
+    } else if (roll < 9) {
+      auto it = std::next(questions.begin(), static_cast<long>(rng() % questions.size()));
+      ASSERT_TRUE(service.delete_question(it->first).ok());
+      questions.erase(it);
+    } else if (category_ids.size() > 2) {
+      // Deleting a category lifts its children to its parent and uncategorises its questions.
+      const auto gone = pick(category_ids);
+      ASSERT_TRUE(service.delete_category(gone).ok());
+      for (auto& [id, parent] : parent_of) {
+        if (parent == gone) parent = parent_of[gone];
+      }
+      for (auto& [id, fields] : questions) {
+        if (fields.category == gone) fields.category.clear();
+      }
+      parent_of.erase(gone);
+      std::erase(category_ids, gone);
+    }
+    expect_totals(step);
+  }
+}
+
 TEST(SqliteSchema, DatabaseOfThePreviousSchemaIsMigratedAndIndexedOnOpen) {
   TempDir dir;
   const auto file = (dir.path() / "old.db").string();
@@ -243,6 +352,10 @@ TEST(SqliteSchema, DatabaseOfThePreviousSchemaIsMigratedAndIndexedOnOpen) {
   EXPECT_EQ(ids("函数"), (Ids{"q1"}));
   EXPECT_EQ(ids("导数"), (Ids{"q2"}));
   EXPECT_EQ(ids("单调递增"), (Ids{"q1"}));
+  store::QuestionQuery one_per_page;
+  one_per_page.page_size = 1;
+  one_per_page.types = {"short_answer"};
+  EXPECT_EQ((*store.list_questions(one_per_page))["total"], 2);  // counted when migrated
   auto db = database.read();
   db->exec("INSERT INTO question_search(question_search, rank) VALUES ('integrity-check', 1)");
 }

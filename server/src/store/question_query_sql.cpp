@@ -82,15 +82,22 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
     sql.params.insert(sql.params.end(), values.begin(), values.end());
   };
 
+  // In the table of counts (below) the uncategorised have the category ''.
+  std::size_t category_clause = std::numeric_limits<std::size_t>::max();
+  std::string counted_category;
   if (!query.category_ids.empty()) {
     // The subtree arrives resolved, as one JSON array: one statement text whatever its size.
     sql.params.push_back(nlohmann::json(plan.category_subtree).dump());
-    where.push_back(
-        query.uncategorised
-            ? "(q.category_id IN (SELECT value FROM json_each(?)) OR q.category_id IS NULL)"
-            : "q.category_id IN (SELECT value FROM json_each(?))");
+    constexpr const char* subtree = "q.category_id IN (SELECT value FROM json_each(?))";
+    category_clause = where.size();
+    where.push_back(query.uncategorised ? std::string("(") + subtree + " OR q.category_id IS NULL)"
+                                        : std::string(subtree));
+    counted_category = query.uncategorised ? std::string("(") + subtree + " OR q.category_id = '')"
+                                           : std::string(subtree);
   } else if (query.uncategorised) {
+    category_clause = where.size();
     where.push_back("q.category_id IS NULL");
+    counted_category = "q.category_id = ''";
   }
   in_list("q.type", query.types);
   in_list("q.difficulty", query.difficulties);
@@ -149,6 +156,14 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
                  "LEFT JOIN categories c ON c.id = q.category_id ORDER BY " +
                  order;
   sql.count_sql = "SELECT count(*) FROM questions q WHERE " + join(false);
+  // Filters on category, type, difficulty and status alone are summed from the counts that
+  // triggers keep per combination of the four: the cost follows the combinations, not the bank.
+  const bool counted = query.tags.empty() && query.search_terms.empty() && !query.has_analysis &&
+                       !query.has_tags && !query.has_options;
+  if (counted) {
+    if (category_clause < where.size()) where[category_clause] = counted_category;
+    sql.count_sql = "SELECT coalesce(sum(q.n), 0) FROM question_counts q WHERE " + join(false);
+  }
   return sql;
 }
 

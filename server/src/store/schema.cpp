@@ -9,7 +9,7 @@ namespace varnel::store {
 namespace {
 
 // Append only: a released migration never changes.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr std::array<const char*, 3> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id TEXT PRIMARY KEY,
@@ -156,9 +156,51 @@ DROP INDEX questions_by_type;
 CREATE INDEX questions_by_type ON questions(
   type, updated_at, seq, status, category_id, difficulty, has_analysis, has_tags, has_options);
 )sql",
+    // The number of questions per category, type, difficulty and status, kept in step with every
+    // write by triggers: the list's totals of those filters without counting the bank.
+    R"sql(
+CREATE TABLE question_counts (
+  category_id TEXT NOT NULL,  -- '' for the uncategorised
+  type TEXT NOT NULL,
+  difficulty TEXT NOT NULL,
+  status TEXT NOT NULL,
+  n INTEGER NOT NULL,
+  PRIMARY KEY (category_id, type, difficulty, status)
+) WITHOUT ROWID;
+INSERT INTO question_counts
+  SELECT coalesce(category_id, ''), type, difficulty, status, count(*) FROM questions
+  GROUP BY 1, 2, 3, 4;
+CREATE TRIGGER questions_count_insert AFTER INSERT ON questions BEGIN
+  INSERT INTO question_counts
+    VALUES (coalesce(new.category_id, ''), new.type, new.difficulty, new.status, 1)
+    ON CONFLICT DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER questions_count_delete AFTER DELETE ON questions BEGIN
+  UPDATE question_counts SET n = n - 1
+    WHERE category_id = coalesce(old.category_id, '') AND type = old.type
+      AND difficulty = old.difficulty AND status = old.status;
+END;
+CREATE TRIGGER questions_count_update
+AFTER UPDATE OF category_id, type, difficulty, status ON questions BEGIN
+  UPDATE question_counts SET n = n - 1
+    WHERE category_id = coalesce(old.category_id, '') AND type = old.type
+      AND difficulty = old.difficulty AND status = old.status;
+  INSERT INTO question_counts
+    VALUES (coalesce(new.category_id, ''), new.type, new.difficulty, new.status, 1)
+    ON CONFLICT DO UPDATE SET n = n + 1;
+END;
+)sql",
 };
 
 }  // namespace
+
+void recount_questions(Connection& connection) {
+  connection.exec(
+      "DELETE FROM question_counts; "
+      "INSERT INTO question_counts "
+      "SELECT coalesce(category_id, ''), type, difficulty, status, count(*) FROM questions "
+      "GROUP BY 1, 2, 3, 4");
+}
 
 int latest_schema_version() { return static_cast<int>(kMigrations.size()); }
 

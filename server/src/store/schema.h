@@ -10,4 +10,8 @@ int latest_schema_version();
 // Refuses a database from a newer build.
 void migrate(Connection& connection, int target = latest_schema_version());
 
+// Counts the questions of each category, type, difficulty and status anew, for a writer that
+// bypassed the triggers that keep those counts.
+void recount_questions(Connection& connection);
+
 }  // namespace varnel::store
