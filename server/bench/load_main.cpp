@@ -408,6 +408,8 @@ int main(int argc, char** argv) {
     if (created && created->status == 200) {
       client.Delete("/api/q/questions/" + json::parse(created->body)["id"].get<std::string>(),
                     auth);
+      // The rates below are of a bank at rest: its totals and matches known again.
+      client.Post("/api/q/questions/list", auth, body.dump(), "application/json");
     }
     const auto bare = bare_sqlite(database, body);
     for (int connections : options.connections) {
