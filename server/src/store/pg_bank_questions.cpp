@@ -18,7 +18,9 @@ class ListConditions {
  public:
   std::string bind(PgParam value) {
     params_.push_back(std::move(value));
-    return "$" + std::to_string(params_.size());
+    std::string placeholder = "$";  // appended, not "$" + …: GCC 12 warns on that (-Wrestrict)
+    placeholder += std::to_string(params_.size());
+    return placeholder;
   }
   void add(std::string condition) { where_.push_back(std::move(condition)); }
 

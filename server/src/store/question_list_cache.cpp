@@ -63,7 +63,8 @@ std::vector<std::string> QuestionListCache::category_subtree(
 
 std::int64_t QuestionListCache::count(Connection& db, std::uint64_t generation,
                                       const std::string& sql,
-                                      const std::vector<std::string>& params) {
+                                      const std::vector<std::string>& params,
+                                      const std::function<void(Statement&)>& bind) {
   std::string key = sql;
   for (const auto& param : params) key.append(1, '\0').append(param);
   {
@@ -73,8 +74,12 @@ std::int64_t QuestionListCache::count(Connection& db, std::uint64_t generation,
     }
   }
   auto stmt = db.prepare(sql);
-  int index = 1;
-  for (const auto& param : params) stmt.bind(index++, param);
+  if (bind) {
+    bind(stmt);
+  } else {
+    int index = 1;
+    for (const auto& param : params) stmt.bind(index++, param);
+  }
   stmt.step();
   const auto total = stmt.integer(0);
   std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 // Entries belong to one bank generation (Database::bank_generation); a caller that read an older
 // generation than the cache holds computes without the cache.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,9 +26,11 @@ class QuestionListCache {
   std::vector<std::string> category_subtree(Connection& db, std::uint64_t generation,
                                             const std::vector<std::string>& roots);
 
-  // The number a counting statement answers; `db` is read only when it is not cached.
+  // The number a counting statement answers; `db` is read only when it is not cached. The key
+  // is the text and `params`; `bind`, when given, binds them (and what they stand for).
   std::int64_t count(Connection& db, std::uint64_t generation, const std::string& sql,
-                     const std::vector<std::string>& params);
+                     const std::vector<std::string>& params,
+                     const std::function<void(Statement&)>& bind = {});
 
   // The questions matching an FTS5 query of the search index; `db` is read when not cached.
   std::shared_ptr<const SearchMatches> search_matches(Connection& db, std::uint64_t generation,

@@ -155,7 +155,9 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
                  " LIMIT ? OFFSET ?) AS page JOIN questions q ON q.seq = page.seq "
                  "LEFT JOIN categories c ON c.id = q.category_id ORDER BY " +
                  order;
-  sql.count_sql = "SELECT count(*) FROM questions q WHERE " + join(false);
+  // With the matches at hand the count tests each row against them too: cheaper than looking up
+  // every match when they are many, which is when the page has them.
+  sql.count_sql = "SELECT count(*) FROM questions q WHERE " + join(sql.page_matches != nullptr);
   // Filters on category, type, difficulty and status alone are summed from the counts that
   // triggers keep per combination of the four: the cost follows the combinations, not the bank.
   const bool counted = query.tags.empty() && query.search_terms.empty() && !query.has_analysis &&

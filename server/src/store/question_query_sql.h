@@ -14,7 +14,7 @@ namespace varnel::store {
 
 struct QuestionQuerySql {
   std::string page_sql;   // parameters: `params` (see bind_page_params), then LIMIT and OFFSET
-  std::string count_sql;  // parameters: `params`
+  std::string count_sql;  // parameters: `params`, bound as the page's (bind_page_params)
   std::vector<std::string> params;
   // In the page's SQL, the parameter at this index of `params` is `page_matches` instead (the
   // text there, the search's FTS5 query, serves the count and the keys of cached totals).
@@ -42,7 +42,8 @@ QuestionQuerySql build_question_query(const QuestionQuery& query, const Question
 // every store.
 std::string question_order_by(const QuestionQuery& query);
 
-// Binds the page statement's `params`; answers the index of the next parameter (LIMIT).
+// Binds `params` to the page or count statement; answers the index of the next parameter (the
+// page's LIMIT).
 int bind_page_params(Statement& page, const QuestionQuerySql& sql);
 
 // Whether the rows of a page are reached sooner along the sort order than through the `matches`

@@ -25,7 +25,8 @@ Result<json> SqliteBankStore::list_questions(const QuestionQuery& query) {
     if (query.page == 1 && static_cast<std::int64_t>(data.size()) < query.page_size) {
       total = static_cast<std::int64_t>(data.size());
     } else {
-      total = list_cache_.count(*db, generation, sql.count_sql, sql.params);
+      total = list_cache_.count(*db, generation, sql.count_sql, sql.params,
+                                [&sql](Statement& count) { bind_page_params(count, sql); });
     }
     tx.commit();
     return json{{"data", std::move(data)}, {"total", total}};
