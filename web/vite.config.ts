@@ -30,6 +30,9 @@ export default defineConfig({
       output: {
         codeSplitting: {
           groups: [
+            // The entry and everything it imports, as one file: left alone, the bundler splits off
+            // every module a screen's chunk shares, and the start fetches and parses dozens.
+            { name: "main", test: (id: string) => id.endsWith("/src/main.tsx") },
             {
               name: "docx",
               test: /[\\/]node_modules[\\/](\.pnpm[\\/][^\\/]+[\\/]node_modules[\\/])?docx[\\/]/,

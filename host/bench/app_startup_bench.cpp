@@ -7,7 +7,8 @@
 // input; the bare page counts its first paint), and PSS of the host, web and network processes
 // once usable; with a stored session also the time from the step to the list (a history step, as
 // the forward button takes) to its 200 painted rows, and PSS after them. Prints the medians and the
-// application's ratios to the bare window. Starts its own Xvfb when there is no display.
+// application's ratios to the bare window. Starts its own Xvfb when there is no display, and its
+// own session bus with a GNOME Keyring, where a stored session's token waits as a user's does.
 #include <arpa/inet.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/gobject_ptr.h"
+#include "platform/secret_service.h"
 #include "platform/shell.h"
 #include "sidecar/process.h"
 
@@ -255,13 +257,16 @@ void observe(WebKitWebView* view) {
   using ScriptPtr = varnel::platform::GLibPtr<WebKitUserScript, webkit_user_script_unref>;
   std::string source = kObserver;
   if (run_figures.mode == Mode::kStoredSession) {
-    // The session an earlier run left: the server address and a token that the interface finds
-    // at start (a token in local storage moves to the credential store first).
+    // The session an earlier run left: the server address, and the token in the secret service
+    // or, without one, in local storage (from where it moves to the credential store first).
     const char* server = std::getenv(kServerVariable);
     const char* token = std::getenv(kTokenVariable);
     source = "localStorage.setItem(\"varnel.desktop.baseUrl\", " + js_string(server ? server : "") +
-             ");\nlocalStorage.setItem(\"varnel.desktop.sessionToken\", " +
-             js_string(token ? token : "") + ");\n" + source;
+             ");\n" + source;
+    if (token != nullptr) {
+      source = "localStorage.setItem(\"varnel.desktop.sessionToken\", " + js_string(token) +
+               ");\n" + source;
+    }
   }
   ScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
@@ -481,6 +486,105 @@ struct BenchServer {
   }
 };
 
+// A private session bus with a GNOME Keyring Secret Service on it, in a throwaway home, that the
+// starts inherit; the token of a stored session is put there before each such start.
+class SessionKeyring {
+ public:
+  SessionKeyring() = default;
+  SessionKeyring(const SessionKeyring&) = delete;
+  SessionKeyring& operator=(const SessionKeyring&) = delete;
+  ~SessionKeyring() {
+    for (auto* child : {&keyring_, &bus_}) {
+      if (*child) {
+        varnel::sidecar::kill_child((*child)->pid);
+        varnel::sidecar::wait_child((*child)->pid);
+      }
+    }
+    std::error_code ec;
+    if (!home_.empty()) fs::remove_all(home_, ec);
+  }
+
+  // Answers "" once the service stands behind the "default" alias, else why not.
+  std::string start() {
+    home_ = fs::temp_directory_path() / ("varnel-bench-keyring-" + std::to_string(::getpid()));
+    fs::create_directories(home_);
+    fs::permissions(home_, fs::perms::owner_all);
+    const fs::path config = home_ / "bus.conf";
+    std::ofstream(config)
+        << "<busconfig><type>session</type><listen>unix:path=" << (home_ / "bus").string()
+        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+           "<allow own=\"*\"/></policy>"
+           "</busconfig>\n";
+    varnel::sidecar::SpawnSpec bus;
+    bus.program = "dbus-daemon";
+    bus.args = {"--config-file=" + config.string(), "--nofork", "--print-address=1"};
+    bus.pipe_stdin = false;
+    bus.pipe_stderr = false;
+    auto started = varnel::sidecar::spawn_child(bus);
+    if (!started) return "cannot start dbus-daemon: " + started.error();
+    bus_ = std::move(started.value());
+    std::string address;
+    char c = 0;
+    while (::read(bus_->stdout_fd.get(), &c, 1) == 1 && c != '\n') address += c;
+    if (address.empty()) return "dbus-daemon printed no address";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+
+    varnel::sidecar::SpawnSpec keyring;
+    keyring.program = "gnome-keyring-daemon";
+    keyring.args = {"--foreground", "--unlock", "--components=secrets"};
+    keyring.pipe_stdout = false;
+    keyring.pipe_stderr = false;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+      environment.push_back(std::string(name) + "=" + home_.string());
+    }
+    keyring.environment = std::move(environment);
+    started = varnel::sidecar::spawn_child(keyring);
+    if (!started) return "cannot start gnome-keyring-daemon: " + started.error();
+    keyring_ = std::move(started.value());
+    // --unlock reads the new login keyring's password, which then stands behind "default".
+    (void)varnel::sidecar::write_all(keyring_->stdin_fd.get(), "bench-keyring-password");
+    keyring_->stdin_fd = {};
+    varnel::sidecar::SpawnSpec probe;
+    probe.program = "dbus-send";
+    probe.args = {"--session",
+                  "--print-reply",
+                  "--reply-timeout=2000",
+                  "--dest=org.freedesktop.secrets",
+                  "/org/freedesktop/secrets",
+                  "org.freedesktop.Secret.Service.ReadAlias",
+                  "string:default"};
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      auto answer = varnel::sidecar::run_captured(probe, std::chrono::seconds(5));
+      if (answer && answer.value().output.find("object path \"/org/") != std::string::npos) {
+        // This process's connection to the bus (shared while a reference lasts, so one is kept)
+        // must not end it when the bus goes at the end.
+        connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        if (connection_) g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
+        backend_ = varnel::platform::make_secret_service_backend();
+        return "";
+      }
+      ::usleep(100'000);
+    }
+    return "the Secret Service did not answer";
+  }
+
+  // Puts the token in the service, or takes it out (nullopt); false when the service refused.
+  bool keep(const std::optional<std::string>& token) {
+    const std::string key(varnel::app::kSessionTokenKey);
+    return backend_ && (token ? backend_->store(key, *token) : backend_->clear(key)).ok();
+  }
+
+ private:
+  fs::path home_;
+  std::optional<varnel::sidecar::SpawnedChild> bus_;
+  std::optional<varnel::sidecar::SpawnedChild> keyring_;
+  GObjectPtr<GDBusConnection> connection_;
+  std::unique_ptr<varnel::app::SecretBackend> backend_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -510,13 +614,19 @@ int main(int argc, char** argv) {
     while (::read(xvfb->stdout_fd.get(), &c, 1) == 1 && c != '\n') number += c;
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
   }
+  SessionKeyring keyring;
+  const std::string no_keyring = keyring.start();
   std::vector<std::string> session;
   BenchServer server;
   if (const std::string failed = server.start(); !failed.empty()) {
     std::fprintf(stderr, "app_startup_bench: %s; no stored-session figures\n", failed.c_str());
   } else {
-    session = {std::string(kServerVariable) + "=" + server.url,
-               std::string(kTokenVariable) + "=" + server.token};
+    session = {std::string(kServerVariable) + "=" + server.url};
+    if (!no_keyring.empty()) {
+      std::fprintf(stderr, "app_startup_bench: %s; the stored token waits in local storage\n",
+                   no_keyring.c_str());
+      session.push_back(std::string(kTokenVariable) + "=" + server.token);
+    }
   }
   const fs::path home =
       fs::temp_directory_path() / ("varnel-app-bench-" + std::to_string(::getpid()));
@@ -526,6 +636,12 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     for (const Mode mode : {Mode::kBare, Mode::kSignIn, Mode::kStoredSession}) {
       if (mode == Mode::kStoredSession && session.empty()) continue;
+      if (no_keyring.empty() && mode != Mode::kBare &&
+          !keyring.keep(mode == Mode::kStoredSession ? std::optional(server.token)
+                                                     : std::nullopt)) {
+        ++failures;
+        continue;
+      }
       if (auto sample = spawn_one(self, mode, home, session)) {
         samples.at(static_cast<std::size_t>(mode)).push_back(*sample);
       } else {

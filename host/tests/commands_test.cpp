@@ -196,6 +196,24 @@ TEST_F(Commands, KeepsTheSessionTokenInTheSecretServiceWhenOneAnswers) {
   EXPECT_TRUE(secrets_->empty());
 }
 
+TEST_F(Commands, AReadAheadAnswersTheNextReadOnceAndNeverOutlivesAWrite) {
+  const std::string name = "varnel.desktop.sessionToken";
+  const json key = {{"key", name}};
+  (*secrets_)[name] = "tok-1";
+  credentials_->read_ahead(name);
+  secrets_->erase(name);  // the service changes behind the answer read ahead
+  EXPECT_EQ(run("credential_read", key).json, R"({"value":"tok-1","persistent":true})");
+  EXPECT_EQ(run("credential_read", key).json, R"({"value":null,"persistent":true})");
+
+  credentials_->read_ahead(name);
+  EXPECT_EQ(run("credential_write", {{"key", name}, {"value", "tok-2"}}).json,
+            R"({"persistent":true})");
+  EXPECT_EQ(run("credential_read", key).json, R"({"value":"tok-2","persistent":true})");
+  credentials_->read_ahead(name);
+  EXPECT_EQ(run("credential_delete", key).json, R"({"persistent":true})");
+  EXPECT_EQ(run("credential_read", key).json, R"({"value":null,"persistent":true})");
+}
+
 TEST_F(Commands, KeepsTheSessionTokenInMemoryWhenNoSecretServiceAnswers) {
   make_dispatcher(false);
   const json key = {{"key", "varnel.desktop.sessionToken"}};

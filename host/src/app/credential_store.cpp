@@ -9,6 +9,18 @@ CredentialStore::CredentialStore(std::unique_ptr<SecretBackend> backend)
 
 CredentialStore::ReadAnswer CredentialStore::read(const std::string& key) {
   std::lock_guard lock(mutex_);
+  if (auto ahead = ahead_.extract(key)) {
+    return std::move(ahead.mapped());
+  }
+  return read_locked(key);
+}
+
+void CredentialStore::read_ahead(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  ahead_[key] = read_locked(key);
+}
+
+CredentialStore::ReadAnswer CredentialStore::read_locked(const std::string& key) {
   if (!service_failed_) {
     auto found = backend_->lookup(key);
     if (found) {
@@ -22,6 +34,7 @@ CredentialStore::ReadAnswer CredentialStore::read(const std::string& key) {
 
 bool CredentialStore::write(const std::string& key, const std::string& value) {
   std::lock_guard lock(mutex_);
+  ahead_.erase(key);
   if (!service_failed_) {
     if (backend_->store(key, value)) {
       return true;
@@ -34,6 +47,7 @@ bool CredentialStore::write(const std::string& key, const std::string& value) {
 
 bool CredentialStore::remove(const std::string& key) {
   std::lock_guard lock(mutex_);
+  ahead_.erase(key);
   memory_.erase(key);
   if (!service_failed_) {
     if (backend_->clear(key)) {

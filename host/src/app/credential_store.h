@@ -33,14 +33,20 @@ class CredentialStore {
   };
   // Blocking (the secret service is a D-Bus peer): call from the blocking pool.
   ReadAnswer read(const std::string& key);
+  // Reads now for a read that is about to come (the page's first request, while the page still
+  // loads): the next read of the key takes this answer once; a write or removal drops it.
+  void read_ahead(const std::string& key);
   bool write(const std::string& key, const std::string& value);  // answers persistent
   bool remove(const std::string& key);                           // answers persistent
 
  private:
+  ReadAnswer read_locked(const std::string& key);
+
   std::mutex mutex_;  // guards every member; held across a backend call so calls stay ordered
   std::unique_ptr<SecretBackend> backend_;
   bool service_failed_ = false;  // once a call failed, this run keeps secrets in memory
   std::map<std::string, std::string> memory_;
+  std::map<std::string, ReadAnswer> ahead_;
 };
 
 }  // namespace varnel::app

@@ -288,10 +288,10 @@ int run(int argc, char** argv, const std::function<void(void* web_view)>& on_vie
   shell.app.events = std::make_shared<WindowEventSink>();
   shell.pool = std::make_unique<app::TaskPool>();
   shell.credentials = std::make_unique<app::CredentialStore>(make_secret_service_backend());
-  // The page's first request is for the session token. Reaching the secret service (a D-Bus
-  // peer) takes a while, so a read goes first, while the page loads; a read changes nothing.
+  // The page's first request is for the session token. The secret service is a D-Bus peer and
+  // slow to answer, so the token is read while the page loads and kept for that request.
   shell.pool->submit([&credentials = *shell.credentials] {
-    (void)credentials.read(std::string(app::kSessionTokenKey));
+    credentials.read_ahead(std::string(app::kSessionTokenKey));
   });
   shell.dispatcher = std::make_unique<app::CommandDispatcher>(shell.app, shell.state, *shell.pool,
                                                               *shell.platform, *shell.credentials);

@@ -1,4 +1,16 @@
 // What the shell may reach of the dashboard: its screen, loaded on demand as its own chunk.
-import { lazyRouteComponent } from "@tanstack/react-router";
+// Every start lands here, so the chunk loads inside the rendered frame: a route's lazy component
+// would hold the whole first render until the chunk arrived.
+import { createElement, lazy, Suspense } from "react";
 
-export const DashboardScreen = lazyRouteComponent(() => import("./dashboard-page"), "DashboardPage");
+const DashboardChunk = lazy(() =>
+  import("./dashboard-page").then((module) => ({ default: module.DashboardPage })),
+);
+
+export function DashboardScreen() {
+  return createElement(
+    Suspense,
+    { fallback: createElement("div", { className: "min-h-40", "aria-busy": "true" }) },
+    createElement(DashboardChunk),
+  );
+}

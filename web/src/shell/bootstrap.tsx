@@ -3,6 +3,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { RouterProvider } from "@tanstack/react-router";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { cn } from "@/components/ui/cn";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { desktopBridge } from "@/lib/host-bridge";
 import { createMediaClient, MediaProvider } from "@/lib/media";
@@ -59,7 +60,11 @@ export async function startInterface(): Promise<void> {
   applyTheme(resolveTheme(readThemeMode(), platformPrefersDark()));
 
   const tokenStore = chooseTokenStore();
-  const session = createSessionService({ initialToken: await tokenStore.load(), tokenStore });
+  const storedToken = tokenStore.load();
+  // The desktop host takes a moment to answer for the token; the class merger builds its tables
+  // (several milliseconds) in that wait rather than in the first render.
+  cn("px-2 py-1", "p-0");
+  const session = createSessionService({ initialToken: await storedToken, tokenStore });
   const qApi = createHttpQApi({
     baseUrl: session.baseUrl,
     token: session.token,
@@ -78,7 +83,6 @@ export async function startInterface(): Promise<void> {
     toLogin: () => void router.navigate({ to: "/login" }),
     push: (address) => void router.navigate({ href: address }),
   });
-  void session.sessionCheck();
 
   markWhenUsable(mount);
   createRoot(mount).render(

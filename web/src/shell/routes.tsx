@@ -85,11 +85,11 @@ const loginRoute = createRoute({
 const authenticatedRoute = createRoute({
   getParentRoute: () => rootRoute,
   id: "authenticated",
-  // A stored session opens the frame at once and is confirmed in the background: the frame leaves
+  // A stored session opens the frame at once and the frame confirms it in the background: it leaves
   // for the sign-in page when the check finds the session gone, and an unreachable server keeps it.
   beforeLoad: async ({ context, location }) => {
-    const check = context.session.sessionCheck();
-    if (!context.session.token()) await check;
+    if (context.session.token()) return;
+    await context.session.sessionCheck();
     if (!context.session.token()) throw redirect({ to: "/login", search: { redirect: location.href } });
   },
   component: Frame,
@@ -98,10 +98,6 @@ const authenticatedRoute = createRoute({
 const dashboardRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/dashboard",
-  // The landing screen of every start: the frame renders while its chunk loads, not after.
-  loader: () => {
-    void DashboardScreen.preload?.();
-  },
   component: DashboardScreen,
 });
 

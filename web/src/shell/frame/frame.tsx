@@ -2,7 +2,7 @@
 import { Outlet, useNavigate, useRouteContext, useRouterState } from "@tanstack/react-router";
 import { useEffect, useSyncExternalStore } from "react";
 import { cn } from "@/components/ui/cn";
-import { useSessionState } from "@/lib/session";
+import { useSessionService, useSessionState } from "@/lib/session";
 import type { NavGroup } from "../navigation";
 import { PATH_HOOKS, runPathHooks } from "./frame-parts";
 import { NAV_GROUP_SOURCES } from "./nav-groups";
@@ -26,12 +26,16 @@ export function isChatPath(path: string): boolean {
 
 export function Frame() {
   const path = useRouterState({ select: (state) => state.location.pathname });
+  const session = useSessionService();
   const { status } = useSessionState();
   const navigate = useNavigate();
   const { tokenStore } = useRouteContext({ from: "__root__" });
   const groups = useNavGroups();
   const sidebar = useSidebarState();
   const tokenPersistent = useSyncExternalStore(tokenStore.subscribe, tokenStore.persistent);
+
+  // After the first paint, so the check's request does not share the first render's time.
+  useEffect(() => void session.sessionCheck(), [session]);
 
   useEffect(() => {
     if (status === "unauthenticated") void navigate({ to: "/login" });
