@@ -26,6 +26,12 @@ export default defineConfig({
     emptyOutDir: true,
     chunkSizeWarningLimit: 2048,
     cssCodeSplit: false,
+    // The page names its scripts outright. A preload link for them only fetched each one a second
+    // time in the desktop window; a screen's chunk still fetches its imports alongside.
+    modulePreload: {
+      polyfill: false,
+      resolveDependencies: (_file, deps, { hostType }) => (hostType === "html" ? [] : deps),
+    },
     rolldownOptions: {
       output: {
         codeSplitting: {

@@ -61,15 +61,17 @@ describe("bundle sizes", () => {
       return;
     }
     const html = readFileSync(join(dist, "index.html"), "utf8");
-    const entry = /<script[^>]*type="module"[^>]*src="\/assets\/([^"]+)"/.exec(html)?.[1];
-    if (!entry) throw new Error("index.html names no module script");
-    const preloaded = [...html.matchAll(/href="\/assets\/([^"]+\.(?:js|css))"/g)].flatMap((m) =>
+    const scripts = [...html.matchAll(/<script[^>]*type="module"[^>]*src="\/assets\/([^"]+)"/g)].flatMap(
+      (m) => (m[1] ? [m[1]] : []),
+    );
+    if (scripts.length === 0) throw new Error("index.html names no module script");
+    const linked = [...html.matchAll(/href="\/assets\/([^"]+\.(?:js|css))"/g)].flatMap((m) =>
       m[1] ? [m[1]] : [],
     );
-    const firstLoad = new Set([...staticClosure(entry), ...preloaded]);
-    console.log(`main script ${entry}: ${kib(sizeOf(entry))}`);
+    const firstLoad = new Set([...scripts.flatMap((script) => [...staticClosure(script)]), ...linked]);
+    for (const script of scripts) console.log(`page script ${script}: ${kib(sizeOf(script))}`);
     console.log(
-      `first load (main script, its static imports, stylesheet; ${firstLoad.size} files): ${kib(total(firstLoad))}`,
+      `first load (page scripts, their static imports, stylesheet; ${firstLoad.size} files): ${kib(total(firstLoad))}`,
     );
 
     const files = readdirSync(assets).filter((f) => f.endsWith(".js"));
