@@ -342,13 +342,7 @@ std::optional<Sample> spawn_one(const std::string& self, Mode mode, const fs::pa
   varnel::sidecar::SpawnSpec spec;
   spec.program = self;
   spec.args = {mode_flag(mode)};
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable(*entry);
-    if (!variable.starts_with("XDG_DATA_HOME=") && !variable.starts_with("XDG_CACHE_HOME=")) {
-      environment.emplace_back(variable);
-    }
-  }
+  auto environment = varnel::sidecar::environment_without({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
   environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
   environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
   if (mode == Mode::kStoredSession) {
@@ -535,11 +529,10 @@ class SessionKeyring {
     keyring.args = {"--foreground", "--unlock", "--components=secrets"};
     keyring.pipe_stdout = false;
     keyring.pipe_stderr = false;
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-      environment.push_back(std::string(name) + "=" + home_.string());
-    }
+    const std::vector<std::string_view> homes = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                 "XDG_RUNTIME_DIR"};
+    auto environment = varnel::sidecar::environment_without(homes);
+    for (const auto name : homes) environment.push_back(std::string(name) + "=" + home_.string());
     keyring.environment = std::move(environment);
     started = varnel::sidecar::spawn_child(keyring);
     if (!started) return "cannot start gnome-keyring-daemon: " + started.error();
