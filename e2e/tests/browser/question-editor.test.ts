@@ -289,18 +289,16 @@ describe("the question editor", () => {
     await fastEditor(page).getByText("将被删除（已修改）").waitFor();
     expect(await page.getByRole("button", { name: "保存题目" }).isEnabled()).toBe(true);
 
-    // Leaving asks first; declining stays with the text, accepting leaves.
-    const asked: string[] = [];
-    page.once("dialog", (dialog) => {
-      asked.push(dialog.type());
-      void dialog.dismiss();
-    });
+    // Leaving asks first, in the page; declining stays with the text, accepting leaves.
     await page.getByRole("button", { name: "取消" }).click();
-    await expect.poll(() => asked).toEqual(["confirm"]);
-    await expect.poll(() => new URL(page.url()).pathname).toBe(`/q/questions/${id}`);
+    const ask = page.getByRole("alertdialog");
+    await ask.getByText("当前题目尚未保存，离开后修改将丢失。确定离开吗？").waitFor();
+    await ask.getByRole("button", { name: "取消" }).click();
+    await ask.waitFor({ state: "detached" });
+    expect(new URL(page.url()).pathname).toBe(`/q/questions/${id}`);
     await fastEditor(page).getByText("将被删除（已修改）").waitFor();
-    page.once("dialog", (dialog) => void dialog.accept());
     await page.getByRole("button", { name: "返回" }).click();
+    await ask.getByRole("button", { name: "确定" }).click();
     await page.waitForURL((url) => url.pathname !== `/q/questions/${id}`);
   }, 120_000);
 

@@ -44,9 +44,11 @@ export function SectionCard(props: SectionCardProps) {
     props.onMove(shortcut.direction);
   };
 
-  const remove = () => {
-    // The system's own confirmation box (the desktop host answers it natively).
-    if (window.confirm(DELETE_SECTION_QUESTION)) void actions.deleteSection(section.id);
+  const remove = async () => {
+    // The system's own confirmation box. The desktop host answers it natively, with a promise, so the
+    // answer is awaited in both modes: an unawaited promise would read as consent.
+    const consent: boolean | Promise<boolean> = window.confirm(DELETE_SECTION_QUESTION);
+    if (await consent) void actions.deleteSection(section.id);
   };
 
   return (
@@ -121,7 +123,7 @@ export function SectionCard(props: SectionCardProps) {
               </Button>
             </Tooltip>
             <Tooltip content="删除题块">
-              <Button variant="ghost" size="icon-sm" aria-label="删除题块" onClick={remove}>
+              <Button variant="ghost" size="icon-sm" aria-label="删除题块" onClick={() => void remove()}>
                 <Trash2 aria-hidden />
               </Button>
             </Tooltip>

@@ -1,7 +1,7 @@
 // The question editor: the header, the tag fields, the body of the current mode and the save footer.
 // Used as the "/q/questions/new" and "/q/questions/$id" screens and inside the paper view's dialog.
 import { useQueryClient } from "@tanstack/react-query";
-import { useBlocker, useNavigate, useRouter } from "@tanstack/react-router";
+import { useNavigate, useRouter } from "@tanstack/react-router";
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
@@ -12,6 +12,7 @@ import type { Category, Question } from "@/lib/records";
 import { EditorHeader } from "./editor-header";
 import { type EditorState, initialEditorState, isBusy, switchMode } from "./editor-state";
 import { FastBody } from "./fast-body";
+import { LeaveGuard } from "./leave-dialog";
 import { sendQuestion } from "./save-question";
 import { StructuredBody } from "./structured-body";
 import { TagFields } from "./tag-fields";
@@ -27,8 +28,6 @@ export type QuestionEditorProps = {
   onSuccess?: (id: string) => void;
 };
 
-const LEAVE_UNSAVED = "当前题目尚未保存，离开后修改将丢失。确定离开吗？";
-
 export function QuestionEditor({ categories, question, onCancel, onSuccess }: QuestionEditorProps) {
   const qApi = useQApi();
   const queryClient = useQueryClient();
@@ -38,11 +37,6 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const [saving, setSaving] = useState(false);
   // Read by the leave guard, which must see the latest value without re-registering.
   const dirty = useRef(false);
-
-  useBlocker({
-    shouldBlockFn: () => dirty.current && !window.confirm(LEAVE_UNSAVED),
-    enableBeforeUnload: () => dirty.current,
-  });
 
   const edit = useCallback((change: (state: EditorState) => EditorState) => {
     dirty.current = true;
@@ -91,6 +85,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
 
   return (
     <div className="flex flex-col gap-4 pb-6">
+      <LeaveGuard dirty={dirty} />
       <EditorHeader
         categories={categories}
         mode={state.mode}
