@@ -81,6 +81,8 @@ async function paste(input: Locator, text: string, html?: string): Promise<void>
   );
 }
 
+const questionCount = async () =>
+  ((await api("POST", "/api/q/questions/list", { page: 1, pageSize: 1 })).json as { total: number }).total;
 const fastEditor = (page: Page) => page.getByRole("textbox", { name: "题目内容" });
 const idFromUrl = (page: Page) => new URL(page.url()).pathname.split("/").at(-1) ?? "";
 
@@ -300,6 +302,32 @@ describe("the question editor", () => {
     await page.getByRole("button", { name: "返回" }).click();
     await ask.getByRole("button", { name: "确定" }).click();
     await page.waitForURL((url) => url.pathname !== `/q/questions/${id}`);
+  }, 120_000);
+
+  it("keeps a fill-in-the-blank question's type on an unchanged save, and refuses an empty stem", async () => {
+    const created = await api("POST", "/api/q/questions", {
+      title: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "1+1=____" }] }] },
+      type: "fill_in_the_blank",
+      difficulty: "easy",
+      answer: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "2" }] }] },
+    });
+    const id = (created.json as { id: string }).id;
+    let page = await open(`/q/questions/${id}`);
+    await fastEditor(page).getByText("1+1=____").waitFor();
+    await saveAndWait(page, "题目已更新");
+    expect((await stored(id)).type).toBe("fill_in_the_blank");
+
+    page = await open("/q/questions/new");
+    const before = await questionCount();
+    await page.getByRole("button", { name: "保存题目" }).click();
+    await page.getByText("题干不能为空").waitFor();
+    await fastEditor(page).click();
+    await page.keyboard.type("答案：2");
+    await page.getByRole("button", { name: "保存题目" }).click();
+    await expect.poll(() => page.getByText("题干不能为空").count()).toBeGreaterThan(0);
+    expect(new URL(page.url()).pathname).toBe("/q/questions/new");
+    const after = await questionCount();
+    expect(after).toBe(before);
   }, 120_000);
 
   it("shows the load failure of a question that does not exist", async () => {

@@ -3,6 +3,7 @@ import { ArrowLeft } from "lucide-react";
 import { useId, useMemo } from "react";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
+import { Select } from "@/components/ui/select";
 import {
   type Category,
   categoryOptionLabel,
@@ -15,7 +16,6 @@ import {
   type QuestionType,
 } from "@/lib/records";
 import { type EditorMode, NO_CATEGORY } from "./editor-state";
-import { selectClass } from "./field-styles";
 
 type EditorHeaderProps = {
   categories: readonly Category[];
@@ -65,49 +65,36 @@ export function EditorHeader(props: EditorHeaderProps) {
         <label htmlFor={`${id}-category`} className="sr-only">
           分类
         </label>
-        <select
+        <Select
           id={`${id}-category`}
-          className={selectClass}
           value={props.category}
-          onChange={(event) => props.onCategory(event.target.value)}
-        >
-          <option value={NO_CATEGORY}>无分类</option>
-          {rows.map((row) => (
-            <option key={row.id} value={row.id}>
-              {categoryOptionLabel(row)}
-            </option>
-          ))}
-        </select>
+          onValueChange={props.onCategory}
+          options={[
+            { value: NO_CATEGORY, label: "无分类" },
+            ...rows.map((row) => ({ value: row.id, label: categoryOptionLabel(row) })),
+          ]}
+        />
         <label htmlFor={`${id}-type`} className="sr-only">
           题型
         </label>
-        <select
+        <Select
           id={`${id}-type`}
-          className={selectClass}
           value={props.type}
-          onChange={(event) => props.onType(event.target.value as QuestionType)}
-        >
-          {QUESTION_TYPES.map((type) => (
-            <option key={type} value={type}>
-              {QUESTION_TYPE_LABELS[type]}
-            </option>
-          ))}
-        </select>
+          onValueChange={(type) => props.onType(type as QuestionType)}
+          options={QUESTION_TYPES.map((type) => ({ value: type, label: QUESTION_TYPE_LABELS[type] }))}
+        />
         <label htmlFor={`${id}-difficulty`} className="sr-only">
           难度
         </label>
-        <select
+        <Select
           id={`${id}-difficulty`}
-          className={selectClass}
           value={props.difficulty}
-          onChange={(event) => props.onDifficulty(event.target.value as Difficulty)}
-        >
-          {DIFFICULTIES.map((difficulty) => (
-            <option key={difficulty} value={difficulty}>
-              {DIFFICULTY_LABELS[difficulty]}
-            </option>
-          ))}
-        </select>
+          onValueChange={(difficulty) => props.onDifficulty(difficulty as Difficulty)}
+          options={DIFFICULTIES.map((difficulty) => ({
+            value: difficulty,
+            label: DIFFICULTY_LABELS[difficulty],
+          }))}
+        />
       </div>
     </div>
   );

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { JSONContent, Question } from "@/lib/records";
+import type { JSONContent, Question, QuestionType } from "@/lib/records";
 import { changeSubQuestionType, initialEditorState, newSubQuestion, switchMode } from "./editor-state";
 import { addOption } from "./option-rows";
+import { editorWriteBody } from "./write-body";
 
 const p = (text: string): JSONContent => ({ type: "paragraph", content: [{ type: "text", text }] });
 const doc = (...lines: string[]): JSONContent => ({ type: "doc", content: lines.map(p) });
@@ -144,5 +145,54 @@ describe("changeSubQuestionType", () => {
   ] as const)("to %s", (type, options) => {
     const sub = { ...newSubQuestion(), type: "single_choice" as const, options: addOption([]) };
     expect(changeSubQuestionType(sub, type).options).toEqual(options);
+  });
+});
+
+describe("the type an unchanged fast document is saved with", () => {
+  const image: JSONContent = { type: "image", attrs: { src: "/api/media/a.png" } };
+  const figure: JSONContent = {
+    type: "doc",
+    content: [{ type: "paragraph", content: [image] }, p("答案：∠ABC")],
+  };
+  it.each<[string, QuestionType, JSONContent, QuestionType]>([
+    [
+      "a fill-in-the-blank question stays one",
+      "fill_in_the_blank",
+      doc("1+1=____", "答案：2"),
+      "fill_in_the_blank",
+    ],
+    ["a short answer stays one", "short_answer", doc("证明：……"), "short_answer"],
+    ["a figure's answer in capitals stays fill-in", "fill_in_the_blank", figure, "fill_in_the_blank"],
+    [
+      "options decide single choice",
+      "fill_in_the_blank",
+      doc("题干", "A. 甲", "B. 乙", "答案：B"),
+      "single_choice",
+    ],
+    [
+      "options decide multiple choice",
+      "single_choice",
+      doc("题干", "A. 甲", "B. 乙", "答案：AB"),
+      "multiple_choice",
+    ],
+    ["a choice type without options is a short answer", "single_choice", doc("求值"), "short_answer"],
+    ["numbered parts make a composite", "fill_in_the_blank", doc("材料", "1. 甲", "2. 乙"), "composite"],
+  ])("%s", (_, chosen, fastDocument, expected) => {
+    const state = { ...initialEditorState(), type: chosen, fastDocument };
+    expect(editorWriteBody(state).type).toBe(expected);
+    expect(switchMode(state, "structured").type).toBe(expected);
+  });
+
+  it("keeps a stored part's fill-in-the-blank type by its position", () => {
+    const question: Question = {
+      ...stored,
+      subQuestions: [
+        { id: "s1", type: "fill_in_the_blank", title: doc("第一问____"), answer: doc("3") },
+        { id: "s2", type: "short_answer", title: doc("第二问"), answer: null },
+      ],
+    };
+    const body = editorWriteBody(initialEditorState(question));
+    expect(body.type).toBe("composite");
+    expect(body.subQuestions?.map((sub) => sub.type)).toEqual(["fill_in_the_blank", "short_answer"]);
   });
 });

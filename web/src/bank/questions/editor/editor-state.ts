@@ -152,6 +152,38 @@ export function structuredFromParsed(parsed: StructuredQuestion): StructuredStat
   };
 }
 
+/**
+ * The type a parsed question is saved with. The parse decides where it can tell: parsed options
+ * (single or multiple choice by the answer letters) and parts (composite). Without options a chosen
+ * fill-in-the-blank or short-answer type stands, so an unchanged save never turns a 填空题 into a
+ * 简答题 (nor a figure's answer "∠ABC" into a choice). Any other chosen type without options takes
+ * the parse's: a choice question needs its options.
+ */
+export function settledType(parsed: StructuredQuestion, chosen: QuestionType | undefined): QuestionType {
+  const parseDecides = parsed.type === "composite" || (parsed.options ?? []).length > 0;
+  if (parseDecides) return parsed.type;
+  return chosen === "fill_in_the_blank" || chosen === "short_answer" ? chosen : parsed.type;
+}
+
+/**
+ * A parse typed as the editor settles it: the question against the chosen type, each part against
+ * the type of the part at its position in the fields.
+ */
+export function settleParsedTypes(
+  parsed: StructuredQuestion,
+  chosen: QuestionType,
+  parts: readonly Pick<SubQuestionState, "type">[],
+): StructuredQuestion {
+  const settled: StructuredQuestion = { ...parsed, type: settledType(parsed, chosen) };
+  if (parsed.subQuestions) {
+    settled.subQuestions = parsed.subQuestions.map((sub, index) => ({
+      ...sub,
+      type: settledType(sub, parts[index]?.type),
+    }));
+  }
+  return settled;
+}
+
 /** What an unparsable fast document stands for: an empty question of the given type. */
 export function emptyQuestion(type: QuestionType): StructuredQuestion {
   return { type, title: null, options: [], answer: null, analysis: null };
@@ -165,7 +197,10 @@ export function emptyQuestion(type: QuestionType): StructuredQuestion {
 export function switchMode(state: EditorState, mode: EditorMode): EditorState {
   if (state.mode === mode) return state;
   if (mode === "structured") {
-    const parsed = parseFastDocument(state.fastDocument) ?? emptyQuestion("short_answer");
+    const read = parseFastDocument(state.fastDocument);
+    const parsed = read
+      ? settleParsedTypes(read, state.type, state.structured.subQuestions)
+      : emptyQuestion(settledType(emptyQuestion("short_answer"), state.type));
     return { ...state, mode, type: parsed.type, structured: structuredFromParsed(parsed), busy: {} };
   }
   const fastDocument = serializeQuestion(structuredQuestionOf(state.structured, state.type));

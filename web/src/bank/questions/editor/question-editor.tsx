@@ -16,7 +16,7 @@ import { LeaveGuard } from "./leave-dialog";
 import { sendQuestion } from "./save-question";
 import { StructuredBody } from "./structured-body";
 import { TagFields } from "./tag-fields";
-import { editorWriteBody, holdsUnsavedImage } from "./write-body";
+import { EMPTY_STEM, editorWriteBody, holdsUnsavedImage, stemIsBlank } from "./write-body";
 
 export type QuestionEditorProps = {
   categories: Category[];
@@ -59,6 +59,10 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const save = async () => {
     if (busy || saving) return;
     const body = editorWriteBody(state);
+    if (stemIsBlank(body)) {
+      toast.error(EMPTY_STEM);
+      return;
+    }
     if (holdsUnsavedImage(body)) {
       toast.error("部分图片仍在处理中，请稍候再试");
       return;

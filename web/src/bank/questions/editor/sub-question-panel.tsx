@@ -3,9 +3,9 @@ import { BookOpen, CheckCircle2, FileText, ListChecks, Trash2 } from "lucide-rea
 import { useId } from "react";
 import { LazyRichInput } from "@/components/rich-input/lazy";
 import { Button } from "@/components/ui/button";
+import { Select } from "@/components/ui/select";
 import { QUESTION_TYPE_LABELS, QUESTION_TYPES, type QuestionType } from "@/lib/records";
 import { changeSubQuestionType, isChoice, type SubQuestionState } from "./editor-state";
-import { selectClass } from "./field-styles";
 import { OptionsEditor } from "./options-editor";
 import { Panel } from "./panel";
 
@@ -32,21 +32,12 @@ export function SubQuestionPanel({ index, sub, onChange, onDelete, onBusyChange 
           <label htmlFor={typeId} className="sr-only">
             {`${name} 题型`}
           </label>
-          <select
+          <Select
             id={typeId}
-            className={selectClass}
             value={sub.type}
-            onChange={(event) => {
-              const type = event.target.value as QuestionType;
-              onChange((part) => changeSubQuestionType(part, type));
-            }}
-          >
-            {PART_TYPES.map((type) => (
-              <option key={type} value={type}>
-                {QUESTION_TYPE_LABELS[type]}
-              </option>
-            ))}
-          </select>
+            onValueChange={(type) => onChange((part) => changeSubQuestionType(part, type as QuestionType))}
+            options={PART_TYPES.map((type) => ({ value: type, label: QUESTION_TYPE_LABELS[type] }))}
+          />
           <Button
             type="button"
             variant="ghost"

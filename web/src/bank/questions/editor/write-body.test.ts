@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { JSONContent } from "@/lib/records";
 import { type EditorState, initialEditorState, newSubQuestion, switchMode } from "./editor-state";
 import { addOption } from "./option-rows";
-import { editorWriteBody, holdsUnsavedImage } from "./write-body";
+import { editorWriteBody, holdsUnsavedImage, stemIsBlank } from "./write-body";
 
 const p = (text: string): JSONContent => ({ type: "paragraph", content: [{ type: "text", text }] });
 const doc = (...lines: string[]): JSONContent => ({ type: "doc", content: lines.map(p) });
@@ -172,5 +172,22 @@ describe("holdsUnsavedImage", () => {
     ],
   ])("%s", (_, edit, expected) => {
     expect(holdsUnsavedImage(editorWriteBody(structured(edit)))).toBe(expected);
+  });
+});
+
+describe("stemIsBlank", () => {
+  const d = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
+  const para = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });
+  it.each<[string, JSONContent, boolean]>([
+    ["an empty document", d(), true],
+    ["white space and an empty paragraph", d(para({ type: "text", text: " \u3000\n" }), para()), true],
+    ["a horizontal rule alone", d({ type: "horizontalRule" }), true],
+    ["a formula without source", d(para({ type: "mathInline", attrs: { latex: " " } })), true],
+    ["a word", d(para({ type: "text", text: "求" })), false],
+    ["an inline formula", d(para({ type: "mathInline", attrs: { latex: "x^2" } })), false],
+    ["a block formula", d({ type: "math", attrs: { latex: "x" } }), false],
+    ["a picture", withImage("/api/media/a.png"), false],
+  ])("%s", (_, title, blank) => {
+    expect(stemIsBlank({ title })).toBe(blank);
   });
 });

@@ -10,7 +10,14 @@ import {
   toContentDocument,
 } from "@/lib/records";
 import { parseFastDocument, type StructuredOption, type StructuredQuestion } from "@/lib/structured-text";
-import { type EditorState, emptyQuestion, isChoice, NO_CATEGORY, structuredQuestionOf } from "./editor-state";
+import {
+  type EditorState,
+  emptyQuestion,
+  isChoice,
+  NO_CATEGORY,
+  settleParsedTypes,
+  structuredQuestionOf,
+} from "./editor-state";
 import { tagsFromTexts } from "./tag-texts";
 
 export type SubQuestionWrite = Omit<QuestionWrite, "analysis" | "subQuestions"> & {
@@ -25,7 +32,9 @@ export type EditorQuestionWrite = Omit<QuestionWrite, "subQuestions"> & {
 /** The question the editor would save: the fast document's parse, or the fields with the chosen type. */
 export function questionToSave(state: EditorState): StructuredQuestion {
   if (state.mode === "structured") return structuredQuestionOf(state.structured, state.type);
-  return parseFastDocument(state.fastDocument) ?? emptyQuestion(state.type);
+  const parsed = parseFastDocument(state.fastDocument);
+  if (!parsed) return emptyQuestion(state.type);
+  return settleParsedTypes(parsed, state.type, state.structured.subQuestions);
 }
 
 function optionWrites(options: readonly StructuredOption[]): QuestionOptionWrite[] {
@@ -68,6 +77,24 @@ export function editorWriteBody(state: EditorState): EditorQuestionWrite {
   };
   if (type === "composite") body.subQuestions = (question.subQuestions ?? []).map(subQuestionWrite);
   return structuredClone(body);
+}
+
+/** What the server refuses to store as a stem, with the editor's own message for it. */
+export const EMPTY_STEM = "题干不能为空";
+
+function holdsStemContent(node: JSONContent | null | undefined): boolean {
+  if (!node) return false;
+  if (typeof node.text === "string" && node.text.trim() !== "") return true;
+  if (node.type === "image" && typeof node.attrs?.src === "string" && node.attrs.src !== "") return true;
+  if ((node.type === "math" || node.type === "mathInline") && typeof node.attrs?.latex === "string") {
+    if (node.attrs.latex.trim() !== "") return true;
+  }
+  return Array.isArray(node.content) && node.content.some(holdsStemContent);
+}
+
+/** Whether the stem holds no text, no formula and no picture (white space and rules do not count). */
+export function stemIsBlank(body: Pick<EditorQuestionWrite, "title">): boolean {
+  return !holdsStemContent(body.title);
 }
 
 function holdsDataUrlImage(node: JSONContent | null | undefined): boolean {
