@@ -4,7 +4,7 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { JSONContent } from "@/lib/records";
 import type { StructuredQuestion } from "@/lib/structured-text";
-import { parsePaper } from "./paper-grammar";
+import { type PreviewQuestion, parsePaper } from "./paper-grammar";
 import { sampleDocument, samplePath, textDocument } from "./paste-fixtures";
 
 /** A question reduced to what a reader checks: type, stem text, option labels (* = answer), parts. */
@@ -67,7 +67,7 @@ describe("the sample papers", () => {
     expect(text(second?.questions[1]?.subQuestions?.[1]?.answer ?? null)).toBe("略");
   });
 
-  it("reads the math sample: a five-option multiple choice, fill-in lines as short answers, a composite", () => {
+  it("reads the math sample: a five-option multiple choice, fill-in-the-blank lines, a composite, scores", () => {
     const paper = parsePaper(sampleDocument(readFileSync(samplePath("paper-math.txt"), "utf8")));
     expect(paper.title).toBe("2026 学年第一学期高一数学期中考试");
     expect(paper.sections.map((s) => [s.title, s.questions.map((q) => q.type)])).toEqual([
@@ -75,7 +75,7 @@ describe("the sample papers", () => {
         "一、选择题（每题 5 分，共 20 分）",
         ["single_choice", "single_choice", "single_choice", "multiple_choice"],
       ],
-      ["二、填空题（每题 5 分，共 10 分）", ["short_answer", "short_answer"]],
+      ["二、填空题（每题 5 分，共 10 分）", ["fill_in_the_blank", "fill_in_the_blank"]],
       ["三、解答题（共 20 分）", ["composite"]],
     ]);
     const [choice, blanks, solved] = paper.sections;
@@ -89,6 +89,11 @@ describe("the sample papers", () => {
       "若 f(x) 在 (−∞, 2] 上单调递减，求 a 的取值范围。",
     ]);
     expect(text(composite.subQuestions?.[1]?.answer ?? null)).toBe("(1) 最小值 2，最大值 6；(2) a ≥ 2。");
+    expect(paper.sections.map((s) => s.questions.map((q) => `${q.number}:${q.score}`))).toEqual([
+      ["1:5", "2:5", "3:5", "4:5"],
+      ["5:5", "6:5"],
+      ["7:20"],
+    ]);
   });
 });
 
@@ -258,5 +263,211 @@ describe("the paper grammar", () => {
   it("takes a bare list of blocks and a lone leaf", () => {
     expect(parsePaper(textDocument(["卷", "一、甲"]).content ?? []).title).toBe("卷");
     expect(parsePaper({ type: "text", text: "孤行" }).title).toBe("孤行");
+  });
+});
+
+/** A document as a reader sees it: blocks joined by "/", formula nodes as ⟦TeX⟧ (a block one doubled). */
+function rendered(doc: JSONContent | null): string {
+  const inline = (n: JSONContent): string =>
+    n.type === "mathInline" ? `⟦${n.attrs?.latex}⟧` : (n.text ?? `[${n.type}]`);
+  return (doc?.content ?? [])
+    .map((b) => (b.type === "math" ? `⟦⟦${b.attrs?.latex}⟧⟧` : (b.content ?? []).map(inline).join("")))
+    .join("/");
+}
+
+/** "number. stem [type options] score", options as "A=value*" (* marks an answer). */
+function line(question: PreviewQuestion): string {
+  const options = (question.options ?? [])
+    .map((o) => `${o.label}=${rendered(o.value)}${o.isAnswer ? "*" : ""}`)
+    .join(" ");
+  const type = options === "" ? question.type : `${question.type} ${options}`;
+  return `${question.number ?? "-"}. ${rendered(question.title)} [${type}] ${question.score ?? "?"}`;
+}
+
+const sectionsOf = (lines: string[]) =>
+  parsePaper(textDocument(lines)).sections.map((s) => [s.title, ...s.questions.map(line)]);
+
+describe("what printed papers hold besides the basic grammar", () => {
+  it.each<[string, string[], (string | string[])[]]>([
+    [
+      "a heading's score for each question, and a question's own score at the start or the end",
+      ["一、选择题（每小题5分，共15分）", "1.（本题8分）甲", "2. 乙（3分）", "3. 丙"],
+      [
+        [
+          "一、选择题（每小题5分，共15分）",
+          "1. 甲 [short_answer] 8",
+          "2. 乙 [short_answer] 3",
+          "3. 丙 [short_answer] 5",
+        ],
+      ],
+    ],
+    [
+      "a heading's total shared by the questions without a score of their own, in whole or half points",
+      [
+        "一、解答题（共 25 分）",
+        "1. 甲（本小题满分12分）",
+        "2. 乙",
+        "3. 丙",
+        "二、附（共10分）",
+        "4. 丁",
+        "5. 戊",
+        "6. 己",
+      ],
+      [
+        [
+          "一、解答题（共 25 分）",
+          "1. 甲 [short_answer] 12",
+          "2. 乙 [short_answer] 6.5",
+          "3. 丙 [short_answer] 6.5",
+        ],
+        ["二、附（共10分）", "4. 丁 [short_answer] ?", "5. 戊 [short_answer] ?", "6. 己 [short_answer] ?"],
+      ],
+    ],
+    [
+      "an empty answer bracket is no score",
+      ["一、选", "1. 甲（ ）", "A. 是", "B. 否"],
+      [["一、选", "1. 甲（ ） [single_choice A=是 B=否] ?"]],
+    ],
+    [
+      "options side by side, with ideographic or plain spaces, four or two on a line",
+      [
+        "一、选择题",
+        "1. 9 的平方根是",
+        "A. 3　　B. -3　　C. ±3　　D. 9",
+        "答案：C",
+        "2. 题",
+        "A、甲 B、乙",
+        "C. 丙  D. 丁",
+        "答案：BD",
+      ],
+      [
+        [
+          "一、选择题",
+          "1. 9 的平方根是 [single_choice A=3 B=-3 C=±3* D=9] ?",
+          "2. 题 [multiple_choice A=甲 B=乙* C=丙 D=丁*] ?",
+        ],
+      ],
+    ],
+    [
+      "letters out of turn or without a separator stay inside the option",
+      ["一、选", "1. 题", "A. 点 B 在圆上　C. 丁", "B. 点 D. 在外"],
+      [["一、选", "1. 题 [single_choice A=点 B 在圆上　C. 丁 B=点 D. 在外] ?"]],
+    ],
+    [
+      "dollar formulas, inline and on lines of their own; an escaped dollar is a dollar",
+      ["一、填空题", "1. 若$x^2=9$，则 x 的值是 ____，价格 \\$5", "$$\\frac{a}{b}$$", "答案：$\\pm 3$"],
+      [["一、填空题", "1. 若⟦x^2=9⟧，则 x 的值是 ____，价格 $5/⟦⟦\\frac{a}{b}⟧⟧ [fill_in_the_blank] ?"]],
+    ],
+    [
+      "options that are formulas, side by side",
+      ["一、选择题", "1. 题", "A. $x$　B. $-x$", "C. $\\sqrt{x}$　D. $x^2$", "答案：D"],
+      [["一、选择题", "1. 题 [single_choice A=⟦x⟧ B=⟦-x⟧ C=⟦\\sqrt{x}⟧ D=⟦x^2⟧*] ?"]],
+    ],
+    [
+      "the heading names the type where the content cannot: fill-in, short answer, multiple choice",
+      [
+        "一、填空题",
+        "1. 甲 ____",
+        "二、计算题",
+        "2. 乙",
+        "三、多选题",
+        "3. 丙",
+        "A. 子",
+        "B. 丑",
+        "答案：A",
+        "四、选择题",
+        "4. 丁",
+        "A. 子",
+        "B. 丑",
+        "答案：AB",
+      ],
+      [
+        ["一、填空题", "1. 甲 ____ [fill_in_the_blank] ?"],
+        ["二、计算题", "2. 乙 [short_answer] ?"],
+        ["三、多选题", "3. 丙 [multiple_choice A=子* B=丑] ?"],
+        ["四、选择题", "4. 丁 [multiple_choice A=子* B=丑*] ?"],
+      ],
+    ],
+    [
+      "a true/false section gives single choice between 正确 and 错误",
+      [
+        "一、判断题（每题2分）",
+        "1. 地球是圆的。（ ）",
+        "答案：√",
+        "2. 太阳绕地球转。",
+        "答案：错误",
+        "3. 未答",
+      ],
+      [
+        [
+          "一、判断题（每题2分）",
+          "1. 地球是圆的。（ ） [single_choice A=正确* B=错误] 2",
+          "2. 太阳绕地球转。 [single_choice A=正确 B=错误*] 2",
+          "3. 未答 [single_choice A=正确 B=错误] 2",
+        ],
+      ],
+    ],
+    [
+      "numbering goes on across sections as printed, or starts again",
+      ["一、甲", "1. 子", "2. 丑", "3. 寅", "二、乙", "4. 卯", "三、丙", "1. 辰"],
+      [
+        ["一、甲", "1. 子 [short_answer] ?", "2. 丑 [short_answer] ?", "3. 寅 [short_answer] ?"],
+        ["二、乙", "4. 卯 [short_answer] ?"],
+        ["三、丙", "1. 辰 [short_answer] ?"],
+      ],
+    ],
+  ])("%s", (_name, lines, expected) => {
+    expect(sectionsOf(lines)).toEqual(expected);
+  });
+
+  it("reads a typed numbered list as the numbered lines it shows, its inner list as parts", () => {
+    const para = (t: string): JSONContent => ({ type: "paragraph", content: [{ type: "text", text: t }] });
+    const item = (...content: JSONContent[]): JSONContent => ({ type: "listItem", content });
+    const doc: JSONContent = {
+      type: "doc",
+      content: [
+        para("一、解答题"),
+        {
+          type: "orderedList",
+          attrs: { start: 1 },
+          content: [
+            item(para("甲")),
+            item(para("乙"), {
+              type: "orderedList",
+              attrs: { start: 1 },
+              content: [item(para("子")), item(para("丑"))],
+            }),
+          ],
+        },
+        { type: "orderedList", attrs: { start: 3 }, content: [item(para("丙"))] },
+      ],
+    };
+    const [section] = parsePaper(doc).sections;
+    expect(section?.questions.map((q) => [q.number, shape(q)])).toEqual([
+      [1, { type: "short_answer", stem: "甲" }],
+      [
+        2,
+        {
+          type: "composite",
+          stem: "乙",
+          subs: [
+            { type: "short_answer", stem: "子" },
+            { type: "short_answer", stem: "丑" },
+          ],
+        },
+      ],
+      [3, { type: "short_answer", stem: "丙" }],
+    ]);
+  });
+
+  it("leaves dollars in code alone", () => {
+    const doc = textDocument(["一、甲", "1. 题"]);
+    doc.content?.push({ type: "codeBlock", content: [{ type: "text", text: "echo $a$" }] });
+    doc.content?.push({
+      type: "paragraph",
+      content: [{ type: "text", text: "$b$", marks: [{ type: "code" }] }],
+    });
+    const title = parsePaper(doc).sections[0]?.questions[0]?.title;
+    expect(JSON.stringify(title)).not.toContain("math");
   });
 });

@@ -1,7 +1,9 @@
 // The paper grammar of the quick-parse import: a pasted document becomes a title and sections of
-// questions. Section headings ("一、客观题") and numbered questions ("1." "2、") are found here; each
-// question's own lines go to the structured-text question parser. Pure; it never fails: what it does
-// not recognise is dropped before the first section or kept as text of the current question.
+// questions. Section headings ("一、客观题") and numbered questions ("1." "2、") are found here, with the
+// scores and the kind of question they name; each question's own lines go to the structured-text
+// question parser. Pure; it never fails: what it does not recognise is dropped before the first
+// section or kept as text of the current question. Any source of a document (a paste, a Word file)
+// enters here.
 import type { JSONContent } from "@/lib/records";
 import {
   allText,
@@ -10,6 +12,10 @@ import {
   type StructuredQuestion,
   stripMarker,
 } from "@/lib/structured-text";
+import { readDollarFormulas } from "./dollar-formulas";
+import { listsAsLines, optionsOnOwnLines } from "./paper-lines";
+import { type HeadingScores, headingScores, sectionScores, takeOwnScore } from "./paper-scores";
+import { type SectionKind, sectionKindOf, withSectionKind } from "./section-kinds";
 
 export const UNTITLED_PAPER = "未命名试卷";
 export const DEFAULT_SECTION = "默认题块";
@@ -22,7 +28,14 @@ export const QUESTION_START = /^\s*[1-9]\d*[.、]/;
 /** An option letter, "答案：" or "解析：": a line that belongs to a question, never the title. */
 export const PART_MARKER = /^\s*(?:[A-E][.\s:、。]|答案[：:]|解析[：:])/;
 
-export type PreviewSection = { title: string; questions: StructuredQuestion[] };
+/** A question of the paper: its number as printed (none for lines before a section's first number). */
+export type PreviewQuestion = StructuredQuestion & { number: number | null; score: number | null };
+export type PreviewSection = {
+  title: string;
+  /** The kind of question the heading names, where it names one. */
+  kind: SectionKind | null;
+  questions: PreviewQuestion[];
+};
 export type PaperPreview = { title: string; sections: PreviewSection[] };
 
 /** The blocks of the paste: a document's children, a bare list as it is, a lone leaf as one block. */
@@ -33,22 +46,51 @@ export function paperBlocks(input: JSONContent | readonly JSONContent[] | null |
   return Array.isArray(node.content) ? [...node.content] : [node];
 }
 
+/** The lines of a document from any source, as the grammar reads them. */
+export function paperLines(blocks: readonly JSONContent[]): JSONContent[] {
+  return optionsOnOwnLines(readDollarFormulas(listsAsLines(blocks)));
+}
+
 /**
  * One question from its blocks. The number of a numbered question is taken off first, so that the
  * lines before its first "(1)" stay the stem of a composite question instead of becoming its first
- * part; the rest is the structured-text parser's.
+ * part, and then its own score; the rest is the structured-text parser's.
  */
-function parsePaperQuestion(blocks: readonly JSONContent[], numbered: boolean): StructuredQuestion | null {
+function parsePaperQuestion(blocks: readonly JSONContent[], numbered: boolean): PreviewQuestion | null {
   const [first, ...rest] = blocks;
   if (first === undefined) return null;
-  if (!numbered) return parseFastDocument([...blocks]);
+  const number = numbered ? Number.parseInt(firstText(first).trim(), 10) : null;
+  const own = takeOwnScore(numbered ? stripMarker(first, QUESTION_START) : first);
   // A number with nothing after it is still a question, one without a stem.
-  return parseFastDocument([stripMarker(first, QUESTION_START), ...rest]) ?? parseFastDocument([...blocks]);
+  const question =
+    parseFastDocument([own.block, ...rest]) ?? (numbered ? parseFastDocument([...blocks]) : null);
+  return question === null ? null : { ...question, number, score: own.score };
+}
+
+type OpenSection = PreviewSection & { scores: HeadingScores };
+
+function finishedSection({ scores, ...section }: OpenSection): PreviewSection {
+  const shared = sectionScores(
+    section.questions.map((q) => q.score),
+    scores,
+  );
+  return {
+    ...section,
+    questions: section.questions.map((q, i) => ({
+      ...withSectionKind(q, section.kind),
+      number: q.number,
+      score: shared[i] ?? null,
+    })),
+  };
+}
+
+function openSection(title: string): OpenSection {
+  return { title, kind: sectionKindOf(title), scores: headingScores(title), questions: [] };
 }
 
 export function parsePaper(input: JSONContent | readonly JSONContent[] | null | undefined): PaperPreview {
   const paper: PaperPreview = { title: UNTITLED_PAPER, sections: [] };
-  let section: PreviewSection | null = null;
+  let section: OpenSection | null = null;
   let pending: JSONContent[] = [];
   let pendingNumbered = false;
   let titleOpen = true;
@@ -63,11 +105,11 @@ export function parsePaper(input: JSONContent | readonly JSONContent[] | null | 
   };
   const closeSection = () => {
     finishQuestion();
-    if (section !== null) paper.sections.push(section);
+    if (section !== null) paper.sections.push(finishedSection(section));
     section = null;
   };
 
-  for (const block of paperBlocks(input)) {
+  for (const block of paperLines(paperBlocks(input))) {
     const lead = firstText(block).trim();
     const full = allText([block]).trim();
     if (titleOpen && full !== "") {
@@ -79,9 +121,9 @@ export function parsePaper(input: JSONContent | readonly JSONContent[] | null | 
     }
     if (SECTION_HEADING.test(lead)) {
       closeSection();
-      section = { title: full, questions: [] };
+      section = openSection(full);
     } else if (QUESTION_START.test(lead)) {
-      if (section === null) section = { title: DEFAULT_SECTION, questions: [] };
+      if (section === null) section = openSection(DEFAULT_SECTION);
       finishQuestion();
       pending = [block];
       pendingNumbered = true;
