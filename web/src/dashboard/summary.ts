@@ -1,6 +1,6 @@
 // What the dashboard shows, apart from how it looks: the greeting, the paper counts and the texts of
 // the recent questions and papers.
-import { contentToPlainText } from "@/lib/records/content";
+import { contentToDisplayLine } from "@/lib/records/content";
 import { PaperStatus, paperStatusLabel, questionTypeCellLabel } from "@/lib/records/enums";
 import type { QuestionListSearch } from "@/lib/records/list-search";
 import type { Paper, Question } from "@/lib/records/records";
@@ -46,7 +46,7 @@ export type QuestionRow = { id: string; title: string; detail: string; typeLabel
 export function questionRow(
   question: Pick<Question, "id" | "title" | "categoryName" | "createdAt" | "type">,
 ): QuestionRow {
-  const title = contentToPlainText(question.title).replace(/\s+/g, " ").trim();
+  const title = contentToDisplayLine(question.title);
   const category = question.categoryName?.trim() || "未分类";
   return {
     id: question.id,

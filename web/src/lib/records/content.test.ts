@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { contentToPlainText, type JSONContent, textToContentDocument, toContentDocument } from "./content";
+import {
+  contentToDisplayLine,
+  contentToPlainText,
+  type JSONContent,
+  textToContentDocument,
+  toContentDocument,
+} from "./content";
 
 const text = (value: string, marks?: JSONContent["marks"]): JSONContent =>
   marks ? { type: "text", text: value, marks } : { type: "text", text: value };
@@ -82,5 +88,40 @@ describe("textToContentDocument", () => {
     expect(textToContentDocument("  第一行  \r\n第二行\n\n")).toEqual(
       doc(paragraph(text("第一行")), paragraph(text("第二行"))),
     );
+  });
+});
+
+describe("contentToDisplayLine", () => {
+  const t = (text: string): JSONContent => ({ type: "text", text });
+  const p = (...content: JSONContent[]): JSONContent => ({ type: "paragraph", content });
+  const doc = (...content: JSONContent[]): JSONContent => ({ type: "doc", content });
+  const inline = (latex: string): JSONContent => ({ type: "mathInline", attrs: { latex } });
+  it.each<[string, unknown, string]>([
+    [
+      "an inline formula between Chinese text",
+      doc(p(t("若"), inline("x^2=9"), t("，则 x 的值是"))),
+      "若 $x^2=9$，则 x 的值是",
+    ],
+    ["a formula alone", doc(p(inline(" \\pm 3 "))), "$\\pm 3$"],
+    [
+      "a block formula and a picture",
+      doc(
+        p(t("如图")),
+        { type: "image", attrs: { src: "/a.png" } },
+        { type: "math", attrs: { latex: "a+b" } },
+      ),
+      "如图 [图片] $a+b$",
+    ],
+    ["a formula without source leaves nothing", doc(p(t("甲"), inline(""), t("乙"))), "甲乙"],
+    [
+      "marked runs join without a space",
+      doc(p(t("已知"), { type: "text", text: "单位圆", marks: [{ type: "bold" }] })),
+      "已知单位圆",
+    ],
+    ["paragraphs join with one space", doc(p(t("第一行")), p(t(" 第二行 "))), "第一行 第二行"],
+    ["a string unchanged", "已知", "已知"],
+    ["nothing", null, ""],
+  ])("%s", (_, value, line) => {
+    expect(contentToDisplayLine(value)).toBe(line);
   });
 });

@@ -5,6 +5,53 @@ import type { JSONContent } from "@varnel/protocol";
 
 export { contentToPlainText, type JSONContent, type JSONMark } from "@varnel/protocol";
 
+/** Containers of blocks: their children are separate lines, joined with a space on one line. */
+const BLOCK_CONTAINERS: ReadonlySet<string> = new Set([
+  "doc",
+  "listItem",
+  "bulletList",
+  "orderedList",
+  "blockquote",
+]);
+
+/** What a picture reads as on one line. */
+export const PICTURE_MARK = "[图片]";
+
+function displayText(node: unknown): string {
+  if (typeof node === "string") return node;
+  if (!isRecord(node)) return "";
+  const type = typeof node.type === "string" ? node.type : undefined;
+  if (type === "math" || type === "mathInline") {
+    const latex = typeof node.attrs?.latex === "string" ? node.attrs.latex.trim() : "";
+    return latex === "" ? "" : ` $${latex}$ `;
+  }
+  if (type === "image") return ` ${PICTURE_MARK} `;
+  if (type === "hardBreak") return " ";
+  let text = typeof node.text === "string" ? node.text : "";
+  if (Array.isArray(node.content)) {
+    const separator = type !== undefined && BLOCK_CONTAINERS.has(type) ? " " : "";
+    text += node.content.map(displayText).join(separator);
+  }
+  return text;
+}
+
+/**
+ * One line of a document for the eye: list cells, the cart, previews. Unlike contentToPlainText
+ * (which the search index and the assistant's tools read), a formula stays as its TeX between "$"
+ * signs and a picture reads "[图片]", so the line has no holes. Text runs inside a paragraph join
+ * without a space; blocks join with one.
+ */
+export function contentToDisplayLine(value: unknown): string {
+  if (value === null || value === undefined || value === "") return "";
+  const line = typeof value === "string" ? value : displayText(value);
+  // A formula's padding is dropped next to full-width punctuation, which spaces itself.
+  return line
+    .replace(/\s+/g, " ")
+    .replace(/ ([，。；：、？！）】」』])/g, "$1")
+    .replace(/([（【「『]) /g, "$1")
+    .trim();
+}
+
 /** The empty document: a new question's stem. */
 export function emptyDocument(): JSONContent {
   return { type: "doc", content: [] };

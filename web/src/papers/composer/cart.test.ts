@@ -39,7 +39,14 @@ it.each([
 it.each<[Question["title"], string]>([
   [question("x", "  已知 集合  ").title, "已知 集合"],
   [{ type: "doc", content: [] }, "（无题干）"],
-  [{ type: "doc", content: [{ type: "image", attrs: { src: "/api/media/a.png" } }] }, "（无题干）"],
+  [{ type: "doc", content: [{ type: "image", attrs: { src: "/api/media/a.png" } }] }, "[图片]"],
+  [
+    {
+      type: "doc",
+      content: [{ type: "paragraph", content: [{ type: "mathInline", attrs: { latex: "x^2" } }] }],
+    },
+    "$x^2$",
+  ],
 ])("a cart line reads %j as %j", (title, text) => {
   expect(cartLineTitle({ title })).toBe(text);
 });

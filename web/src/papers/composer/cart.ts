@@ -1,6 +1,6 @@
 // The cart: questions in the order they were added, each at most once. It lives only in the screen.
 import type { Question } from "@/lib/records";
-import { contentToPlainText } from "@/lib/records/content";
+import { contentToDisplayLine } from "@/lib/records/content";
 
 export type Cart = readonly Question[];
 
@@ -19,9 +19,9 @@ export function removeFromCart(cart: Cart, id: string): Cart {
   return cart.filter((q) => q.id !== id);
 }
 
-/** The stem as one line of plain text. */
+/** The stem on one line, formulas as their TeX and pictures as "[图片]". */
 export function cartLineTitle(question: Pick<Question, "title">): string {
-  return contentToPlainText(question.title) || "（无题干）";
+  return contentToDisplayLine(question.title) || "（无题干）";
 }
 
 /** The first six questions for the summary card and how many more the panel holds. */

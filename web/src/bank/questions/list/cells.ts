@@ -1,5 +1,5 @@
 // What each cell of the question table shows, apart from how it looks.
-import { contentToPlainText } from "@/lib/records/content";
+import { contentToDisplayLine } from "@/lib/records/content";
 import {
   DIFFICULTY_BADGES,
   difficultyCellLabel,
@@ -17,9 +17,9 @@ export function tagCell(question: Pick<Question, "tags">): { shown: string[]; mo
   return { shown: values.slice(0, SHOWN_TAGS), more: Math.max(0, values.length - SHOWN_TAGS) };
 }
 
-/** The stem on one line. */
+/** The stem on one line, formulas as their TeX and pictures as "[图片]". */
 export function titleCell(question: Pick<Question, "title">): string {
-  return contentToPlainText(question.title).replace(/\s+/g, " ").trim();
+  return contentToDisplayLine(question.title);
 }
 
 export function updatedAtCell(value: unknown): string {
