@@ -252,6 +252,47 @@ describe("the papers", () => {
     expect(await serious(page)).toEqual([]);
   });
 
+  it("says what the plain Word export left out, and the buttons say how they differ", async () => {
+    const para = (...content: unknown[]) => ({ type: "paragraph", content });
+    const questionId = await created("POST", "/api/q/questions", {
+      type: "single_choice",
+      title: {
+        type: "doc",
+        content: [
+          para(
+            { type: "text", text: "若" },
+            { type: "mathInline", attrs: { latex: "x^2=9" } },
+            { type: "text", text: "，则 x 的值是" },
+          ),
+          para({ type: "image", attrs: { src: "/api/media/figure.png" } }),
+        ],
+      },
+      options: [
+        {
+          label: "A",
+          value: { type: "doc", content: [para({ type: "mathInline", attrs: { latex: "\\pm 3" } })] },
+          isAnswer: true,
+        },
+        { label: "B", value: doc("3"), isAnswer: false },
+      ],
+      answer: doc("A"),
+      difficulty: "easy",
+    });
+    const paperId = await created("POST", "/api/q/papers", { title: "含公式的试卷", timeLimit: 60 });
+    const sectionId = await created("POST", "/api/q/paper-sections", { paperId, title: "一、选择题" });
+    await created("POST", "/api/q/paper-items", { sectionId, questionId });
+
+    const page = await open(`/q/papers/${paperId}`);
+    const plain = page.getByRole("button", { name: "导出 Word", exact: true });
+    await plain.hover();
+    await page.getByRole("tooltip").getByText("纯文本 Word 文档：只含文字，公式与图片不导出").waitFor();
+    await plain.click();
+    await page
+      .getByText("已导出纯文本版：其中 2 个公式、1 张图片未包含，需要时请用「导出 Word（含公式与图片）」")
+      .waitFor();
+    expect(await serious(page)).toEqual([]);
+  });
+
   it("filters the list and deletes a paper without its questions", async () => {
     await seedPaper("Spring Quiz", [["一", [10]]]);
     const page = await open("/q/papers");

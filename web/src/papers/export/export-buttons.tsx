@@ -7,6 +7,12 @@ import { Button } from "@/components/ui/button";
 import { Tooltip } from "@/components/ui/tooltip";
 import type { PaperDetail } from "@/lib/records";
 import { useSessionService } from "@/lib/session";
+import {
+  leftOutOfPlainExport,
+  PLAIN_EXPORT_TOOLTIP,
+  plainExportMessage,
+  RICH_EXPORT_TOOLTIP,
+} from "../view/export-notice";
 import type { ExportKind } from "./paper-document";
 
 function failureText(error: unknown): string {
@@ -14,8 +20,8 @@ function failureText(error: unknown): string {
 }
 
 const BUTTONS: { kind: ExportKind; label: string; tooltip: string }[] = [
-  { kind: "plain", label: "导出 Word", tooltip: "导出为 Word 文档" },
-  { kind: "rich", label: "导出 Word（含公式与图片）", tooltip: "导出为含可编辑公式与图片的 Word 文档" },
+  { kind: "plain", label: "导出 Word", tooltip: PLAIN_EXPORT_TOOLTIP },
+  { kind: "rich", label: "导出 Word（含公式与图片）", tooltip: RICH_EXPORT_TOOLTIP },
 ];
 
 export function ExportButtons({ paper }: { paper: PaperDetail }) {
@@ -27,7 +33,9 @@ export function ExportButtons({ paper }: { paper: PaperDetail }) {
     try {
       const { exportPaperToWord } = await import("./deliver");
       await exportPaperToWord(paper, kind, { baseUrl: session.baseUrl(), token: session.token() });
-      toast.success("Word 已生成，请查看下载");
+      toast.success(
+        kind === "plain" ? plainExportMessage(leftOutOfPlainExport(paper)) : "Word 已生成，请查看下载",
+      );
     } catch (error) {
       toast.error(`生成 Word 失败：${failureText(error)}`);
     } finally {
