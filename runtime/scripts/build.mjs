@@ -37,7 +37,7 @@ await build({
   // Documents are parsed in a worker thread whose script sits beside index.mjs.
   entryPoints: {
     index: here("../src/index.ts"),
-    "document-worker": here("../src/documents/document-worker.ts"),
+    "document-worker": here("../src/workspace/documents/document-worker.ts"),
   },
   outdir,
   outExtension: { ".js": ".mjs" },

@@ -1,5 +1,5 @@
-import type { AgentMessage } from "@mariozechner/pi-agent-core";
 import { describe, expect, it } from "vitest";
+import type { AgentMessage } from "../pi/types";
 import { estimateTextTokens, fitToBudget, historyBudget } from "./context-window";
 
 const user = (text: string) => ({ role: "user", content: text, timestamp: 0 }) as AgentMessage;

@@ -1,6 +1,6 @@
 // Keeping a long conversation inside the model's context window: the oldest whole turns are
 // left out of the request (the stored conversation keeps them).
-import type { AgentMessage } from "@mariozechner/pi-agent-core";
+import type { AgentMessage } from "../pi/types";
 
 const CJK = /[\u3000-\u9fff\uf900-\ufaff\uff00-\uffef]/g;
 

@@ -2,8 +2,8 @@
 // Pi's messages plus our summary fields. The knowledge address and token are never stored.
 import { readdir, rename, rm, stat } from "node:fs/promises";
 import { join } from "node:path";
-import type { AgentMessage } from "@mariozechner/pi-agent-core";
 import type { ConversationSummary } from "@varnel/protocol";
+import type { AgentMessage } from "../pi/types";
 import { isValidId } from "../protocol/params";
 import { runtimePaths } from "../state/paths";
 import { readJsonFile, writeJsonFile } from "../state/private-files";

@@ -1,7 +1,6 @@
 // Turning stored Pi messages into what the interface shows: history items, stats, titles.
-import type { AgentMessage } from "@mariozechner/pi-agent-core";
-import type { AssistantMessage, ToolResultMessage, UserMessage } from "@mariozechner/pi-ai";
 import type { ConversationStats, HistoryItem } from "@varnel/protocol";
+import type { AgentMessage, AssistantMessage, ToolResultMessage, UserMessage } from "../pi/types";
 import type { ConversationRecord } from "./conversations";
 
 export type { ConversationStats, HistoryItem };

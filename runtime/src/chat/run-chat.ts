@@ -1,10 +1,8 @@
 // One reply of the assistant: a Pi agent over the stored conversation with this chat's tools,
 // streamed out as chat events, then stored. Cancelling aborts the agent.
-import type { AgentEvent } from "@mariozechner/pi-agent-core";
-import type { AssistantMessage } from "@mariozechner/pi-ai";
 import type { ChatEvent, RuntimeEvent } from "@varnel/protocol";
-import type { Engine } from "../pi/engine";
-import { type AnyModel, modelLabel, priceKnown } from "../pi/models";
+import { modelLabel, priceKnown } from "../pi/models";
+import type { AgentEvent, AnyModel, AssistantMessage, Engine } from "../pi/types";
 import type { EventFields, EventSink, OptionalWhenEmpty } from "../protocol/events";
 import { agentToolsFor } from "../tools/catalog";
 import type { Knowledge, ToolContext } from "../tools/types";
@@ -119,7 +117,9 @@ export async function runChat(job: ChatJob, entry: Running): Promise<void> {
       engine,
       model,
       apiKey: job.apiKey,
-      record,
+      countWebSearch: () => {
+        record.webSearches += 1;
+      },
     };
     const { tools, specs } = await agentToolsFor(context);
     let toolCallsThisReply = 0;

@@ -4,8 +4,6 @@ import { constants, createWriteStream, existsSync } from "node:fs";
 import { type FileHandle, mkdir, open, realpath, stat } from "node:fs/promises";
 import { basename, extname, isAbsolute, join } from "node:path";
 import { pipeline } from "node:stream/promises";
-import { confinedPath, isInside, OutsideFolderError, relativeName } from "../projects/confine";
-import { listFolder, previewFile } from "../projects/files";
 import {
   createProjectRecord,
   deleteProjectRecord,
@@ -25,6 +23,8 @@ import {
   requireStringList,
 } from "../protocol/params";
 import { runtimePaths } from "../state/paths";
+import { listFolder, previewFile } from "../workspace/browse";
+import { confinedPath, isInside, OutsideFolderError, relativeName } from "../workspace/confine";
 
 async function projectOut(id: string) {
   const [project] = await withCounts((await readProjects()).filter((entry) => entry.id === id));

@@ -6,7 +6,7 @@ import { chmod } from "node:fs/promises";
 import { join } from "node:path";
 import type { CredentialType } from "@varnel/protocol";
 import { runtimePaths } from "../state/paths";
-import type { Engine } from "./engine";
+import type { Engine } from "./types";
 
 export type { CredentialType };
 

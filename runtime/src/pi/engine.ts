@@ -1,19 +1,9 @@
 // Loads the Pi engine on first use (importing it takes most of a second) and holds its
 // credential store and model registry, both rooted in Pi's configuration folder.
 import { join } from "node:path";
-import type * as PiAgentCore from "@mariozechner/pi-agent-core";
-import type * as PiAi from "@mariozechner/pi-ai";
 import { runtimePaths } from "../state/paths";
 import { ensurePrivateDirSync } from "../state/private-files";
-import type { AuthStorage, ModelRegistry } from "./coding-core";
-
-export type Engine = {
-  ai: typeof PiAi;
-  agentCore: typeof PiAgentCore;
-  auth: AuthStorage;
-  registry: ModelRegistry;
-  version: string;
-};
+import type { Engine } from "./types";
 
 let loading: Promise<Engine> | undefined;
 

@@ -3,14 +3,11 @@
 // (their provider has a stored credential).
 import { chmod } from "node:fs/promises";
 import { join } from "node:path";
-import type { Api, Model } from "@mariozechner/pi-ai";
 import type { ModelInfo } from "@varnel/protocol";
 import { runtimePaths } from "../state/paths";
 import { readJsonFile, writeJsonFile } from "../state/private-files";
 import { requestKey, storedCredentialType } from "./credentials";
-import type { Engine } from "./engine";
-
-export type AnyModel = Model<Api>;
+import type { AnyModel, Engine } from "./types";
 
 export type { ModelInfo };
 

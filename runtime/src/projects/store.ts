@@ -8,7 +8,7 @@ import { allConversations, writeConversation } from "../chat/conversations";
 import { badRequest, RuntimeError } from "../protocol/errors";
 import { runtimePaths } from "../state/paths";
 import { ensurePrivateDir, readJsonFile, writeJsonFile } from "../state/private-files";
-import { isInside } from "./confine";
+import { isInside } from "../workspace/confine";
 
 export type ProjectRecord = { id: string; name: string; dir: string; archived: boolean; createdAt: number };
 export type { Project };

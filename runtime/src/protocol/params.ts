@@ -1,6 +1,6 @@
 // Reading a method's params: each accessor either returns a value of the right type or throws
 // bad_request naming the key, so handlers never see malformed input.
-import { badRequest } from "./errors";
+import { badRequest, RuntimeError } from "./errors";
 
 export type Params = Record<string, unknown>;
 
@@ -43,6 +43,29 @@ export function requireStringList(params: Params, key: string): string[] {
     throw badRequest(`参数 ${key} 必须是文本列表`);
   }
   return value as string[];
+}
+
+/**
+ * A list of objects, each read by `read` with the same accessors; a refusal of one item names
+ * the list and the item's position.
+ */
+export function requireRecordList<T>(params: Params, key: string, read: (item: Params) => T): T[] {
+  const value = params[key];
+  if (!Array.isArray(value)) throw badRequest(`缺少参数 ${key}（列表）`);
+  return value.map((item, index) => {
+    const position = `参数 ${key} 的第 ${index + 1} 项`;
+    if (typeof item !== "object" || item === null || Array.isArray(item)) {
+      throw badRequest(`${position}必须是对象`);
+    }
+    try {
+      return read(item as Params);
+    } catch (error) {
+      if (error instanceof RuntimeError && error.code === "bad_request") {
+        throw badRequest(`${position}：${error.message}`);
+      }
+      throw error;
+    }
+  });
 }
 
 const ID_PATTERN = /^[A-Za-z0-9][A-Za-z0-9_-]{0,127}$/;

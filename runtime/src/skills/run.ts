@@ -1,14 +1,12 @@
 // Running a skill: the text is split into paragraphs, the model is asked for structured
 // questions chunk by chunk, every draft is checked, and progress and the drafts go out as
 // skill events. Runs can be cancelled.
-import type { AssistantMessage } from "@mariozechner/pi-ai";
 import type { RuntimeEvent, SkillDraft, SkillEvent } from "@varnel/protocol";
-import type { Engine } from "../pi/engine";
-import type { AnyModel } from "../pi/models";
+import { completeJson } from "../pi/json-completion";
+import type { AnyModel, Engine } from "../pi/types";
 import type { EventFields, EventSink } from "../protocol/events";
 import type { Capability } from "./capabilities";
 import { checkDraft, DIFFICULTIES, normalizeDraft, QUESTION_TYPES } from "./draft-question";
-import { parseJsonReply } from "./json-reply";
 import { chunkParagraphs, type Paragraph, splitParagraphs } from "./paragraphs";
 
 export type SkillOptions = {
@@ -82,22 +80,16 @@ function chunkPrompt(chunk: Paragraph[]): string {
   return chunk.map((paragraph) => `[#${paragraph.index}] ${paragraph.text}`).join("\n\n");
 }
 
-function replyText(message: AssistantMessage): string {
-  return message.content.map((part) => (part.type === "text" ? part.text : "")).join("");
-}
-
 async function askModel(job: SkillJob, chunk: Paragraph[], signal: AbortSignal): Promise<unknown[]> {
-  const reply = await job.engine.ai.completeSimple(
-    job.model,
-    {
-      systemPrompt: systemPrompt(job),
-      messages: [{ role: "user", content: chunkPrompt(chunk), timestamp: Date.now() }],
-    },
-    { apiKey: job.apiKey, signal, maxTokens: Math.min(job.model.maxTokens || 16_384, 16_384) },
-  );
-  if (reply.stopReason === "aborted") throw new DOMException("aborted", "AbortError");
-  if (reply.stopReason === "error") throw new Error(reply.errorMessage || "模型调用失败");
-  const parsed = parseJsonReply(replyText(reply)) as { questions?: unknown };
+  const parsed = (await completeJson({
+    engine: job.engine,
+    model: job.model,
+    apiKey: job.apiKey,
+    systemPrompt: systemPrompt(job),
+    user: chunkPrompt(chunk),
+    maxTokens: Math.min(job.model.maxTokens || 16_384, 16_384),
+    signal,
+  })) as { questions?: unknown };
   if (!Array.isArray(parsed?.questions)) throw new Error("模型返回的 JSON 缺少 questions 列表");
   return parsed.questions;
 }

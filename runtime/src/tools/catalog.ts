@@ -1,8 +1,7 @@
 // Every tool the model may be offered, their listing for the tools centre, and the Pi agent
 // tools built for one chat from the switches and the chat's context.
-import type { AgentTool } from "@mariozechner/pi-agent-core";
 import { storedCredentialType } from "../pi/credentials";
-import type { Engine } from "../pi/engine";
+import type { AgentTool, Engine } from "../pi/types";
 import { bankTools } from "./bank-tools";
 import { fileTools } from "./file-tools";
 import { proposalTools } from "./proposal-tools";

@@ -2,7 +2,6 @@
 // payload, emits one proposal event with the chat id and a new proposal id, and answers the
 // model with one line; nothing is written to the bank here.
 import { randomBytes } from "node:crypto";
-import type { TSchema, Type as TypeBuilder } from "@mariozechner/pi-ai";
 import {
   type Category,
   type CategoryFields,
@@ -15,6 +14,7 @@ import {
   type QuestionTextField,
   type RuntimeEvent,
 } from "@varnel/protocol";
+import type { SchemaBuilder, TSchema } from "../pi/types";
 import { checkDraft, DIFFICULTIES, type DraftQuestion, normalizeDraft } from "../skills/draft-question";
 import { bankRequest, segment } from "./bank-client";
 import { defineTool, type ToolContext, type ToolSpec } from "./types";
@@ -22,7 +22,7 @@ import { defineTool, type ToolContext, type ToolSpec } from "./types";
 export const newProposalId = (): string =>
   `prop-${Date.now().toString(36)}-${randomBytes(4).toString("hex")}`;
 
-const draftSchema = (T: typeof TypeBuilder): TSchema => {
+const draftSchema = (T: SchemaBuilder): TSchema => {
   const option = T.Object({ label: T.String(), text: T.String(), isAnswer: T.Optional(T.Boolean()) });
   const fields = {
     type: T.String({

@@ -1,10 +1,7 @@
 // What every chat tool is: a name the model sees, texts for the tools centre, its kind, and an
 // execute function that answers the model with text.
-import type { Static, TSchema, Type as TypeBuilder } from "@mariozechner/pi-ai";
 import type { KnowledgeAccess, ToolSource } from "@varnel/protocol";
-import type { ConversationRecord } from "../chat/conversations";
-import type { Engine } from "../pi/engine";
-import type { AnyModel } from "../pi/models";
+import type { AnyModel, Engine, SchemaBuilder, Static, TSchema } from "../pi/types";
 import type { EventSink } from "../protocol/events";
 
 export type { ToolSource };
@@ -21,7 +18,8 @@ export type ToolContext = {
   engine: Engine;
   model: AnyModel;
   apiKey: string | undefined;
-  record: ConversationRecord;
+  /** Counts a web search that found results into the conversation's usage. */
+  countWebSearch: () => void;
 };
 
 export type ToolSpec<S extends TSchema = TSchema> = {
@@ -33,7 +31,7 @@ export type ToolSpec<S extends TSchema = TSchema> = {
   effect: string;
   /** Tools that need the question-bank server are offered only when the chat has a token. */
   needsKnowledge?: boolean;
-  schema: (T: typeof TypeBuilder) => S;
+  schema: (T: SchemaBuilder) => S;
   execute: (context: ToolContext, args: Static<S>, signal?: AbortSignal) => Promise<string>;
 };
 

@@ -47,7 +47,7 @@ export const webSearchTool: ToolSpec = defineTool({
     if (!response.ok) throw new Error(`DeepSeek 搜索失败（HTTP ${response.status}）`);
     const body = (await response.json()) as { results?: SearchResult[]; data?: SearchResult[] };
     const results = body.results ?? body.data ?? [];
-    if (results.length > 0) context.record.webSearches += 1;
+    if (results.length > 0) context.countWebSearch();
     if (results.length === 0) return "没有搜索结果。";
     return JSON.stringify(
       results.map((result) => ({

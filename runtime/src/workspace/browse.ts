@@ -1,10 +1,10 @@
-// Browsing a project's folder: listings of at most 1000 entries and previews of one file
+// Browsing a working folder: listings of at most 1000 entries and previews of one file
 // (text, document text, images as data URLs, or a binary notice).
 import { readdir, readFile, stat } from "node:fs/promises";
 import { basename, extname } from "node:path";
 import type { ProjectFileListing, ProjectFilePreview } from "@varnel/protocol";
-import { readFileText } from "../tools/file-tools";
 import { confinedPath, relativeName } from "./confine";
+import { readFileText } from "./read-file";
 
 export const MAX_LISTING = 1000;
 const MAX_TEXT_CHARS = 256 * 1024;
