@@ -8,11 +8,12 @@ import { useState } from "react";
 import { toast } from "sonner";
 import { LazyRichInput } from "@/components/rich-input/lazy";
 import { Button } from "@/components/ui/button";
+import { errorMessage } from "@/components/ui/error-message";
 import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { JSONContent } from "@/lib/records";
-import { holdsUnsavedPicture, importedPaperId, importPaperRequest } from "./import-request";
+import { holdsUnsavedPicture, importedPaperId, importPaperRequest, itemScoreUpdates } from "./import-request";
 import { type PaperPreview, parsePaper } from "./paper-grammar";
 import { PreviewPanel } from "./preview-panel";
 
@@ -35,6 +36,18 @@ export function ImportPage() {
   // Pasted pictures are still on their way to the server; a request must not carry them inline.
   const [busy, setBusy] = useState(false);
 
+  // The import request holds no scores: they go onto the new paper's items once it exists. The paper
+  // is there either way, so a failure here is said as such and the user fixes scores in the paper.
+  const writeScores = async (paperId: string, shown: PaperPreview) => {
+    try {
+      const paper = await qApi.getPaper({ id: paperId });
+      if (paper === undefined) return;
+      for (const update of itemScoreUpdates(shown, paper)) await qApi.updatePaperItem(update);
+    } catch (error) {
+      toast.warning(`试卷已导入，但分值未能全部写入：${errorMessage(error, "请求失败")}，请在试卷中调整`);
+    }
+  };
+
   const confirmImport = async (shown: PaperPreview) => {
     const request = importPaperRequest(shown);
     if (holdsUnsavedPicture(request)) {
@@ -47,8 +60,9 @@ export function ImportPage() {
       success: "试卷导入成功",
       fallback: "导入试卷失败",
       followUp: async (answer) => {
-        await invalidateBankKeys(queryClient, bankKeys.papers());
         const paperId = importedPaperId(answer);
+        if (paperId !== null) await writeScores(paperId, shown);
+        await invalidateBankKeys(queryClient, bankKeys.papers());
         if (paperId !== null) await navigate({ to: "/q/papers/$id", params: { id: paperId } });
       },
     });
@@ -88,6 +102,8 @@ export function ImportPage() {
             <LazyRichInput
               id="paper-parse-editor"
               aria-label="试卷文本粘贴区"
+              // Typed "1. " stays a numbered line of the paper, not a list the grammar would not see.
+              numberedListShortcut={false}
               value={content}
               onChange={(doc) => {
                 setContent(doc);

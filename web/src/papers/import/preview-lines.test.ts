@@ -1,7 +1,10 @@
+// @vitest-environment node
 import { expect, it } from "vitest";
 import type { JSONContent } from "@/lib/records";
 import type { StructuredQuestion } from "@/lib/structured-text";
-import { questionLead, sectionSummary } from "./preview-lines";
+import { parsePaper } from "./paper-grammar";
+import { textDocument } from "./paste-fixtures";
+import { paperTotal, questionLead, sectionSummary } from "./preview-lines";
 
 const question = (title: JSONContent | null): StructuredQuestion => ({
   type: "short_answer",
@@ -36,5 +39,24 @@ it.each<[number, string[], number]>([
   const questions = Array.from({ length: count }, (_, i) =>
     question(stem({ type: "text", text: `题${i + 1}` })),
   );
-  expect(sectionSummary({ title: "一、选择", questions })).toEqual({ title: "一、选择", count, lines, rest });
+  expect(sectionSummary({ title: "一、选择", questions })).toMatchObject({ title: "一、选择", count, rest });
+  expect(sectionSummary({ title: "一、选择", questions }).lines.map((l) => l.text)).toEqual(lines);
+});
+
+it("numbers as the paper does and shows each question's type and score, the section's and the paper's", () => {
+  const parsed = parsePaper(
+    textDocument(["一、判断题（每题2分）", "4. 甲", "二、填空题", "5.（3分）乙", "6. 丙", "补充"]),
+  );
+  const [judged, blanks] = parsed.sections.map(sectionSummary);
+  expect(judged).toMatchObject({ count: 1, score: 2, lines: [{ text: "4. 甲", note: "单选题 · 2 分" }] });
+  expect(judged?.note).toContain("正确");
+  expect(blanks).toMatchObject({
+    score: 3,
+    note: null,
+    lines: [
+      { text: "5. 乙", note: "填空题 · 3 分" },
+      { text: "6. 丙", note: "填空题 · 未设分值" },
+    ],
+  });
+  expect(paperTotal(parsed)).toBe("总分：5 分（1 道题未设分值）");
 });

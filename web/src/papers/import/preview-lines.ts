@@ -1,7 +1,9 @@
-// What the preview panel says about each section: its question count and its first three questions.
-import type { JSONContent } from "@/lib/records";
+// What the preview panel says about each section: its question count, its score and its first three
+// questions, numbered as the paper numbers them, each with its type and score; and the paper's total.
+import { type JSONContent, questionTypeLabel } from "@/lib/records";
 import type { StructuredQuestion } from "@/lib/structured-text";
-import type { PreviewSection } from "./paper-grammar";
+import type { PaperPreview, PreviewSection } from "./paper-grammar";
+import { TRUE_FALSE_NOTE } from "./section-kinds";
 
 export const PREVIEWED_QUESTIONS = 3;
 
@@ -22,14 +24,58 @@ export function questionLead(question: Pick<StructuredQuestion, "title">): strin
   return leadTextOf(question.title) ?? "解析中...";
 }
 
-export type SectionSummary = { title: string; count: number; lines: string[]; rest: number };
+/** A question as the summary reads it; without a `number` it is numbered by its place. */
+type SummaryQuestion = Pick<StructuredQuestion, "title" | "type"> & {
+  number?: number | null;
+  score?: number | null;
+};
 
-export function sectionSummary(section: PreviewSection): SectionSummary {
+export type SummaryLine = { text: string; note: string };
+export type SectionSummary = {
+  title: string;
+  count: number;
+  /** The sum of the scores the questions have; null when none has one. */
+  score: number | null;
+  lines: SummaryLine[];
+  rest: number;
+  note: string | null;
+};
+
+const scoreText = (score: number | null | undefined) =>
+  typeof score === "number" ? `${score} 分` : "未设分值";
+
+function scoreSum(questions: readonly { score?: number | null }[]): number | null {
+  const scores = questions.flatMap((q) => (typeof q.score === "number" ? [q.score] : []));
+  return scores.length === 0 ? null : scores.reduce((sum, score) => sum + score, 0);
+}
+
+export function sectionSummary(
+  section: Pick<PreviewSection, "title"> & {
+    kind?: PreviewSection["kind"];
+    questions: readonly SummaryQuestion[];
+  },
+): SectionSummary {
   const count = section.questions.length;
   return {
     title: section.title,
     count,
-    lines: section.questions.slice(0, PREVIEWED_QUESTIONS).map((q, i) => `${i + 1}. ${questionLead(q)}`),
+    score: scoreSum(section.questions),
+    lines: section.questions.slice(0, PREVIEWED_QUESTIONS).map((q, i) => {
+      const number = q.number === undefined ? i + 1 : q.number;
+      return {
+        text: number === null ? questionLead(q) : `${number}. ${questionLead(q)}`,
+        note: `${questionTypeLabel(q.type)} · ${scoreText(q.score)}`,
+      };
+    }),
     rest: Math.max(0, count - PREVIEWED_QUESTIONS),
+    note: section.kind === "true_false" ? TRUE_FALSE_NOTE : null,
   };
+}
+
+/** "总分：50 分", and how many questions have no score yet. */
+export function paperTotal(preview: PaperPreview): string {
+  const questions = preview.sections.flatMap((s) => s.questions);
+  const unscored = questions.filter((q) => q.score === null).length;
+  const total = `总分：${scoreSum(questions) ?? 0} 分`;
+  return unscored === 0 ? total : `${total}（${unscored} 道题未设分值）`;
 }

@@ -1,7 +1,7 @@
 // The recognised structure of the last preview: the paper title and each section's first questions.
 import { Badge } from "@/components/ui/badge";
 import type { PaperPreview } from "./paper-grammar";
-import { sectionSummary } from "./preview-lines";
+import { paperTotal, sectionSummary } from "./preview-lines";
 
 export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
   return (
@@ -21,6 +21,9 @@ export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
             <p className="font-medium break-words" data-testid="preview-title">
               {preview.title}
             </p>
+            <p className="text-muted-foreground" data-testid="preview-total">
+              {paperTotal(preview)}
+            </p>
           </div>
           <h3 className="text-xs text-muted-foreground">题块预览 ({preview.sections.length})</h3>
           <ul className="flex flex-col gap-3">
@@ -31,12 +34,19 @@ export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
                 <li key={index} className="flex flex-col gap-1 rounded-md border border-border p-3">
                   <div className="flex items-start justify-between gap-2">
                     <span className="font-medium break-words">{summary.title}</span>
-                    <Badge variant="secondary">{summary.count} 道题</Badge>
+                    <span className="flex shrink-0 gap-1">
+                      <Badge variant="secondary">{summary.count} 道题</Badge>
+                      {summary.score !== null && <Badge variant="outline">{summary.score} 分</Badge>}
+                    </span>
                   </div>
+                  {summary.note && (
+                    <p className="text-xs text-amber-800 dark:text-amber-300">{summary.note}</p>
+                  )}
                   {summary.lines.map((line, i) => (
                     // biome-ignore lint/suspicious/noArrayIndexKey: at most three fixed lines
-                    <p key={i} className="truncate text-muted-foreground">
-                      {line}
+                    <p key={i} className="flex justify-between gap-2 text-muted-foreground">
+                      <span className="truncate">{line.text}</span>
+                      <span className="shrink-0 text-xs">{line.note}</span>
                     </p>
                   ))}
                   {summary.rest > 0 && (
