@@ -104,7 +104,18 @@ describe("formula typing shortcuts", () => {
       doc(para(text("求 "), mathInline("x^2"))),
     ],
     ["$x$ at the start of a line", doc(para()), "$y$", doc(para(mathInline("y")))],
-    ["a dollar right after a word stays text", doc(para(text("价格"))), "$5$", doc(para(text("价格$5$")))],
+    [
+      "$x$ right after a Chinese character or mark",
+      doc(para(text("若"))),
+      "$x^2=9$，则$y$",
+      doc(para(text("若"), mathInline("x^2=9"), text("，则"), mathInline("y"))),
+    ],
+    [
+      "a dollar right after a Latin word stays text",
+      doc(para(text("cost"))),
+      "$5$",
+      doc(para(text("cost$5$"))),
+    ],
     ["blank text between dollars stays text", doc(para()), "$ $", doc(para(text("$ $")))],
   ])("%s", (_case, start, typed, expected) => {
     expect(typeInto(start, typed)).toEqual(expected);

@@ -12,8 +12,12 @@ function latexOf(element: HTMLElement): string {
 
 /** `$$ ` typed at the very start of a paragraph. */
 export const BLOCK_FORMULA_TRIGGER = /^\$\$\s$/;
-/** `$x$` with the opening dollar at the start of a line or after white space (kept). */
-export const INLINE_FORMULA_TRIGGER = /(^|\s)\$([^$\n]+)\$$/;
+/**
+ * `$x$` with the opening dollar at the start of a line, after white space or after a Chinese
+ * character or punctuation mark (kept), as "若$x^2=9$" is typed.
+ */
+export const INLINE_FORMULA_TRIGGER =
+  /(^|[\s\p{Script=Han}\u3000-\u303f\uff01-\uff0f\uff1a-\uff20])\$([^$\n]+)\$$/u;
 
 /** A formula set apart on its own line (display style). */
 export const MathBlock = Node.create({
