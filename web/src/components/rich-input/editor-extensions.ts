@@ -1,6 +1,6 @@
 // The live editor's extensions: the document schema with its views, the placeholder and the
 // behaviour plugins the rich input adds.
-import type { Extensions } from "@tiptap/core";
+import { type Extensions, flattenExtensions } from "@tiptap/core";
 import { Placeholder } from "@tiptap/extensions";
 import { ReactNodeViewRenderer } from "@tiptap/react";
 import { ImageView } from "./image-view";
@@ -37,4 +37,11 @@ export function editorExtensions(options: { placeholder?: string; extra?: Extens
     Placeholder.configure({ placeholder: options.placeholder ?? "" }),
     ...(options.extra ?? []),
   ];
+}
+
+/** The names of the extensions whose typing shortcuts apply, all but the numbered list's ("1. "). */
+export function inputRulesWithoutNumberedList(extensions: Extensions): string[] {
+  return flattenExtensions(extensions)
+    .map((extension) => extension.name)
+    .filter((name) => name !== "orderedList");
 }

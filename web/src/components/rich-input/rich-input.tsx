@@ -9,7 +9,7 @@ import { errorMessage } from "@/components/ui/error-message";
 import { useMedia } from "@/lib/media";
 import type { JSONContent } from "@/lib/records/content";
 import { BlockDragHandle } from "./drag-handle";
-import { editorExtensions } from "./editor-extensions";
+import { editorExtensions, inputRulesWithoutNumberedList } from "./editor-extensions";
 import { ImageMover } from "./image-mover";
 import { pasteAndDrop } from "./paste-and-drop";
 import { Toolbar } from "./toolbar";
@@ -27,6 +27,8 @@ export type RichInputProps = {
   "aria-label"?: string;
   /** A smaller toolbar, for option rows. */
   minimal?: boolean;
+  /** False where typed "1. " must stay text, as in a pasted paper whose numbers are read as lines. */
+  numberedListShortcut?: boolean;
 };
 
 const EMPTY_DOCUMENT: JSONContent = { type: "doc", content: [{ type: "paragraph" }] };
@@ -50,11 +52,13 @@ export function RichInput(props: RichInputProps) {
   mediaRef.current = media;
   const moverRef = useRef<ImageMover | null>(null);
 
+  const extensions = editorExtensions({
+    placeholder: props.placeholder,
+    extra: [pasteAndDrop(() => mediaRef.current), BlockDragHandle],
+  });
   const editor = useEditor({
-    extensions: editorExtensions({
-      placeholder: props.placeholder,
-      extra: [pasteAndDrop(() => mediaRef.current), BlockDragHandle],
-    }),
+    extensions,
+    enableInputRules: props.numberedListShortcut === false ? inputRulesWithoutNumberedList(extensions) : true,
     content: props.value ?? EMPTY_DOCUMENT,
     immediatelyRender: true,
     shouldRerenderOnTransaction: false,
