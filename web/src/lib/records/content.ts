@@ -22,7 +22,8 @@ function displayText(node: unknown): string {
   if (!isRecord(node)) return "";
   const type = typeof node.type === "string" ? node.type : undefined;
   if (type === "math" || type === "mathInline") {
-    const latex = typeof node.attrs?.latex === "string" ? node.attrs.latex.trim() : "";
+    const source = isRecord(node.attrs) ? node.attrs.latex : undefined;
+    const latex = typeof source === "string" ? source.trim() : "";
     return latex === "" ? "" : ` $${latex}$ `;
   }
   if (type === "image") return ` ${PICTURE_MARK} `;

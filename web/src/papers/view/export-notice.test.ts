@@ -39,6 +39,7 @@ describe("what the plain export leaves out", () => {
             {
               id: "s",
               type: "short_answer",
+              answer: null,
               title: doc({ type: "math", attrs: { latex: "a" } }, p(formula(" "))),
             },
           ],
