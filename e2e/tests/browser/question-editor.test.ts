@@ -157,8 +157,14 @@ describe("the question editor", () => {
     await stem.click();
     await page.keyboard.type("求值：");
     const stemPanel = page.locator("section").filter({ has: stem });
-    page.once("dialog", (dialog) => void dialog.accept("x^2+1"));
     await stemPanel.getByRole("button", { name: "插入公式" }).click();
+    const formula = page.getByRole("dialog", { name: "插入公式" });
+    const source = formula.getByLabel("在此输入 LaTeX 数学公式代码:");
+    await source.fill("x^{2+1");
+    await formula.getByText("公式有误：缺少 }").waitFor();
+    await source.fill("x^2+1");
+    await formula.locator(".katex").waitFor();
+    await formula.getByRole("button", { name: "插入" }).click();
     await stem.locator(".katex").first().waitFor();
     // The picture goes into the answer, so it does not replace the selected formula.
     const answer = page.getByRole("textbox", { name: "答案", exact: true });
@@ -310,6 +316,10 @@ describe("the question editor", () => {
       type: "fill_in_the_blank",
       difficulty: "easy",
       answer: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "2" }] }] },
+      analysis: null,
+      categoryId: null,
+      options: null,
+      tags: [],
     });
     const id = (created.json as { id: string }).id;
     let page = await open(`/q/questions/${id}`);
@@ -328,6 +338,32 @@ describe("the question editor", () => {
     expect(new URL(page.url()).pathname).toBe("/q/questions/new");
     const after = await questionCount();
     expect(after).toBe(before);
+  }, 120_000);
+
+  it("lists the formulas that do not typeset before saving them", async () => {
+    const page = await open("/q/questions/new");
+    await fastEditor(page).click();
+    await page.keyboard.type("化简：");
+    await page.getByRole("button", { name: "插入公式" }).click();
+    const formula = page.getByRole("dialog", { name: "插入公式" });
+    await formula.getByLabel("在此输入 LaTeX 数学公式代码:").fill("\\sqr{2}");
+    await formula.getByText("公式有误：未知的命令 \\sqr（第 1 个字符）").waitFor();
+    await formula.getByRole("button", { name: "插入" }).click();
+    await fastEditor(page).getByText("公式有误：未知的命令 \\sqr（第 1 个字符）").waitFor();
+
+    await page.getByRole("button", { name: "保存题目" }).click();
+    const ask = page.getByRole("alertdialog", { name: "有 1 个公式无法显示" });
+    await ask.getByText("\\sqr{2}", { exact: true }).waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
+    await ask.getByRole("button", { name: "返回修改" }).click();
+    await ask.waitFor({ state: "detached" });
+    expect(new URL(page.url()).pathname).toBe("/q/questions/new");
+    await page.getByRole("button", { name: "保存题目" }).click();
+    await ask.getByRole("button", { name: "仍要保存" }).click();
+    await page.getByText("题目已创建").waitFor();
+    await page.waitForURL(/\/q\/questions\/(?!new$)[^/]+$/);
+    const saved = await stored(idFromUrl(page));
+    expect(nodesOf(saved.title, "math").map((node) => node.attrs?.latex)).toEqual(["\\sqr{2}"]);
   }, 120_000);
 
   it("shows the load failure of a question that does not exist", async () => {

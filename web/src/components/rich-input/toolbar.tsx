@@ -14,8 +14,9 @@ import {
   Sigma,
   Strikethrough,
 } from "lucide-react";
-import { type ChangeEvent, useRef } from "react";
+import { type ChangeEvent, useRef, useState } from "react";
 import { cn } from "@/components/ui/cn";
+import { FormulaDialog } from "./formula-dialog";
 
 type ToolbarState = {
   bold: [active: boolean, enabled: boolean];
@@ -70,16 +71,13 @@ function ToolButton(props: {
   );
 }
 
-export const FORMULA_PROMPT = "在此输入 LaTeX 数学公式代码:";
-
 export function Toolbar(props: { editor: Editor; minimal?: boolean; onPickImage: (file: File) => void }) {
   const { editor } = props;
   const state = useEditorState({ editor, selector: ({ editor: current }) => readState(current) });
   const chooserRef = useRef<HTMLInputElement>(null);
+  const [askingFormula, setAskingFormula] = useState(false);
 
-  const insertFormula = () => {
-    const latex = window.prompt(FORMULA_PROMPT, "");
-    if (latex === null || latex.trim() === "") return;
+  const insertFormula = (latex: string) => {
     editor.chain().focus().insertContent({ type: "math", attrs: { latex } }).run();
   };
 
@@ -146,7 +144,8 @@ export function Toolbar(props: { editor: Editor; minimal?: boolean; onPickImage:
         </>
       )}
       {separator}
-      <ToolButton label="插入公式" icon={Sigma} onClick={insertFormula} />
+      <ToolButton label="插入公式" icon={Sigma} onClick={() => setAskingFormula(true)} />
+      <FormulaDialog open={askingFormula} onOpenChange={setAskingFormula} onInsert={insertFormula} />
       <ToolButton label="插入图片" icon={ImagePlus} onClick={() => chooserRef.current?.click()} />
       <input
         ref={chooserRef}

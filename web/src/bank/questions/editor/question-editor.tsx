@@ -4,11 +4,13 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate, useRouter } from "@tanstack/react-router";
 import { useCallback, useRef, useState } from "react";
 import { toast } from "sonner";
+import { type BrokenFormula, brokenFormulas } from "@/components/rich-input/formula-check";
 import { Button } from "@/components/ui/button";
 import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Category, Question } from "@/lib/records";
+import { BrokenFormulasDialog } from "./broken-formulas-dialog";
 import { EditorHeader } from "./editor-header";
 import { type EditorState, initialEditorState, isBusy, switchMode } from "./editor-state";
 import { FastBody } from "./fast-body";
@@ -35,6 +37,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const navigate = useNavigate();
   const [state, setState] = useState<EditorState>(() => initialEditorState(question));
   const [saving, setSaving] = useState(false);
+  const [broken, setBroken] = useState<BrokenFormula[] | null>(null);
   // Read by the leave guard, which must see the latest value without re-registering.
   const dirty = useRef(false);
 
@@ -56,8 +59,9 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   };
 
   const busy = isBusy(state);
-  const save = async () => {
+  const save = async (acceptBrokenFormulas = false) => {
     if (busy || saving) return;
+    setBroken(null);
     const body = editorWriteBody(state);
     if (stemIsBlank(body)) {
       toast.error(EMPTY_STEM);
@@ -65,6 +69,11 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
     }
     if (holdsUnsavedImage(body)) {
       toast.error("部分图片仍在处理中，请稍候再试");
+      return;
+    }
+    const unreadable = brokenFormulas([body]);
+    if (unreadable.length > 0 && !acceptBrokenFormulas) {
+      setBroken(unreadable);
       return;
     }
     setSaving(true);
@@ -90,6 +99,11 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   return (
     <div className="flex flex-col gap-4 pb-6">
       <LeaveGuard dirty={dirty} />
+      <BrokenFormulasDialog
+        broken={broken}
+        onBack={() => setBroken(null)}
+        onSaveAnyway={() => void save(true)}
+      />
       <EditorHeader
         categories={categories}
         mode={state.mode}
