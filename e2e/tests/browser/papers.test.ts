@@ -276,7 +276,10 @@ describe("the papers", () => {
         { label: "B", value: doc("3"), isAnswer: false },
       ],
       answer: doc("A"),
+      analysis: null,
+      categoryId: null,
       difficulty: "easy",
+      tags: [],
     });
     const paperId = await created("POST", "/api/q/papers", { title: "含公式的试卷", timeLimit: 60 });
     const sectionId = await created("POST", "/api/q/paper-sections", { paperId, title: "一、选择题" });
