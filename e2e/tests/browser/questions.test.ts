@@ -159,7 +159,7 @@ describe("the question list", () => {
     expect(await titles(page)).toHaveLength(5);
 
     await page.locator("thead").getByRole("button", { name: "题型" }).click();
-    await page.getByRole("menuitem", { name: "Desc" }).click();
+    await page.getByRole("menuitem", { name: "降序" }).click();
     await page.getByText("第 1 页，共 2 页").waitFor();
     expect(search(page)).toEqual({ sort: "type.desc" });
     expect(requests.at(-1)).toMatchObject({ page: 1, pageSize: 20, sort: { field: "type", order: "desc" } });
@@ -177,7 +177,7 @@ describe("the question list", () => {
     // Columns hide from their header menu and from the view menu, without touching the address.
     const headers = () => page.locator("thead th").allInnerTexts();
     await page.locator("thead").getByRole("button", { name: "难度" }).click();
-    await page.getByRole("menuitem", { name: "Hide" }).click();
+    await page.getByRole("menuitem", { name: "隐藏" }).click();
     await page.getByRole("button", { name: "视图" }).click();
     await page.getByRole("menuitemcheckbox", { name: "更新时间" }).click();
     await page.keyboard.press("Escape");

@@ -24,18 +24,18 @@ export function SortableHeader<T>({ column, title }: { column: Column<T, unknown
       <DropdownMenuContent align="start" className="min-w-32">
         <DropdownMenuItem onSelect={() => column.toggleSorting(false)}>
           <ArrowUp aria-hidden className="text-muted-foreground" />
-          Asc
+          升序
         </DropdownMenuItem>
         <DropdownMenuItem onSelect={() => column.toggleSorting(true)}>
           <ArrowDown aria-hidden className="text-muted-foreground" />
-          Desc
+          降序
         </DropdownMenuItem>
         {column.getCanHide() && (
           <>
             <DropdownMenuSeparator />
             <DropdownMenuItem onSelect={() => column.toggleVisibility(false)}>
               <EyeOff aria-hidden className="text-muted-foreground" />
-              Hide
+              隐藏
             </DropdownMenuItem>
           </>
         )}
