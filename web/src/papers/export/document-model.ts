@@ -22,7 +22,10 @@ export type MathRun = { kind: "math"; latex: string };
 /** A picture by its address; `width` is the content's own width setting (pixels or a percentage). */
 export type ImageRun = { kind: "image"; src: string; alt: string; width: number | string | null };
 
-export type Run = TextRun | MathRun | ImageRun;
+/** A jump to the paragraph's next tab stop (options laid out in columns). */
+export type TabRun = { kind: "tab" };
+
+export type Run = TextRun | MathRun | ImageRun | TabRun;
 
 export type ParagraphStyle = "Title" | "Heading1" | "Heading2";
 
@@ -39,6 +42,10 @@ export type Paragraph = {
   displayMath?: string;
   /** A quotation: marked with a bar on its left. */
   quote?: boolean;
+  /** Kept on the page of the paragraph after it (a question with its options). */
+  keepNext?: boolean;
+  /** Left tab stops, from the text's left edge. */
+  tabStops?: number[];
   runs: Run[];
 };
 

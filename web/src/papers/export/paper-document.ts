@@ -4,17 +4,23 @@ import {
   AlignmentType,
   BorderStyle,
   Document,
+  Footer,
   HeadingLevel,
   ImageRun,
   ImportedXmlComponent,
   LineRuleType,
   PageBreak,
+  PageNumber,
   Paragraph,
   type ParagraphChild,
+  Tab,
+  TabStopType,
   TextRun,
 } from "docx";
 import type { PaperDetail } from "@/lib/records";
 import type * as model from "./document-model";
+import { layoutHandout } from "./handout-layout";
+import { DEFAULT_HANDOUT, type HandoutOptions } from "./handout-settings";
 import { fetchPictures, fitPicture, type Picture, type PictureSource } from "./images";
 import { layoutPaper } from "./paper-layout";
 import { readPlainContent } from "./plain-content";
@@ -64,6 +70,8 @@ function writeRun(run: model.Run, resources: Resources): ParagraphChild {
   switch (run.kind) {
     case "text":
       return textRun(run);
+    case "tab":
+      return new TextRun({ children: [new Tab()] });
     case "math": {
       const omml = resources.omml(run.latex);
       return omml ? rawXml(omml) : latexSource(run.latex);
@@ -105,6 +113,8 @@ function writeParagraph(paragraph: model.Paragraph, resources: Resources): Parag
       : undefined;
   return new Paragraph({
     heading: paragraph.style ? HEADINGS[paragraph.style] : undefined,
+    keepNext: paragraph.keepNext,
+    tabStops: paragraph.tabStops?.map((position) => ({ type: TabStopType.LEFT, position })),
     alignment: paragraph.center ? AlignmentType.CENTER : undefined,
     spacing,
     indent,
@@ -125,14 +135,33 @@ export type BuildOptions =
       kind: "rich";
       /** Where pictures are fetched from. */
       pictures: PictureSource;
+      /** Which copy and its layout; the students' copy with its defaults when left out. */
+      handout?: HandoutOptions;
     };
+
+/** "第 n 页 共 m 页", centred at the foot of every page. */
+function pageNumberFooter(): Footer {
+  return new Footer({
+    children: [
+      new Paragraph({
+        alignment: AlignmentType.CENTER,
+        children: [
+          new TextRun({
+            children: ["第 ", PageNumber.CURRENT, " 页 共 ", PageNumber.TOTAL_PAGES, " 页"],
+            size: 18,
+          }),
+        ],
+      }),
+    ],
+  });
+}
 
 /** The paper as a Word document, ready to pack. */
 export async function buildPaperDocument(paper: PaperDetail, options: BuildOptions): Promise<Document> {
   let resources: Resources = { omml: () => null, pictures: new Map() };
   let paragraphs: model.Paragraph[];
   if (options.kind === "rich") {
-    paragraphs = layoutPaper(paper, readRichContent);
+    paragraphs = layoutHandout(paper, readRichContent, options.handout ?? DEFAULT_HANDOUT);
     const [{ latexToOmml }, pictures] = await Promise.all([
       import("./latex-to-omml"),
       fetchPictures(pictureAddresses(paragraphs), options.pictures),
@@ -154,6 +183,11 @@ export async function buildPaperDocument(paper: PaperDetail, options: BuildOptio
         },
       },
     },
-    sections: [{ children: paragraphs.map((p) => writeParagraph(p, resources)) }],
+    sections: [
+      {
+        ...(options.kind === "rich" ? { footers: { default: pageNumberFooter() } } : {}),
+        children: paragraphs.map((p) => writeParagraph(p, resources)),
+      },
+    ],
   });
 }

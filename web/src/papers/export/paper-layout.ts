@@ -17,7 +17,7 @@ const META_SEPARATOR = `${IDEOGRAPHIC_SPACE}·${IDEOGRAPHIC_SPACE}`;
 const MUTED = "666666";
 const EXPLANATION = "444444";
 
-type Slot = {
+export type Slot = {
   prefix: Run[];
   suffix?: Run[];
   /** Written in place of content that is empty; without it an empty content leaves the prefix alone. */
@@ -58,7 +58,7 @@ function coloured(runs: Run[], color: string | undefined): Run[] {
 }
 
 /** Places a content document's blocks under a numbered prefix: spacing on the outer paragraphs. */
-function place(blocks: ContentBlock[] | null, slot: Slot): Paragraph[] {
+export function place(blocks: ContentBlock[] | null, slot: Slot): Paragraph[] {
   const content: ContentBlock[] = blocks ?? [
     { runs: slot.fallback === undefined ? [] : [text(slot.fallback)] },
   ];
@@ -116,7 +116,7 @@ function metaLine(paper: PaperDetail): string {
   return parts.join(META_SEPARATOR);
 }
 
-function answerParagraphs(
+export function answerParagraphs(
   number: number,
   answer: JSONContent | null,
   analysis: JSONContent | null,

@@ -122,6 +122,7 @@ describe("the rich Word document", () => {
           await buildPaperDocument(paper, {
             kind: "rich",
             pictures: { baseUrl: "http://127.0.0.1:9", token: "t" },
+            handout: { version: "teacher", nameLine: true, linesPerTenPoints: 4 },
           }),
         ),
       ),
@@ -134,7 +135,7 @@ describe("the rich Word document", () => {
     expect(body).not.toContain("\\sqrt");
     expect(paragraphs.find((p) => p.text.startsWith("2. 函数"))).toMatchObject({
       math: true,
-      text: "2. 函数  的定义域是（ ）\u3000（单选题 · 5 分）",
+      text: "2. 函数  的定义域是（ ）",
     });
 
     const media = Object.keys(parts).filter((name) => name.startsWith("word/media/"));
@@ -154,6 +155,12 @@ describe("the rich Word document", () => {
       text: "\\frac{1}{",
       font: "Courier New",
     });
-    expect(paragraphs.some((p) => p.text === "［图片无法获取］缺图\u3000（单选题 · 5 分）")).toBe(true);
+    expect(paragraphs.some((p) => p.text === "［图片无法获取］缺图")).toBe(true);
+
+    // Options in columns at tab stops, held on their question's page, and page numbers at the foot.
+    expect(body).toMatch(/<w:tabs><w:tab w:val="left" w:pos="\d+"\/>/);
+    expect(body).toContain("<w:keepNext/>");
+    const footer = Object.entries(parts).find(([name]) => name.startsWith("word/footer"))?.[1] ?? "";
+    expect(footer).toMatch(/第 [\s\S]*PAGE[\s\S]* 页 共 [\s\S]*NUMPAGES[\s\S]* 页/);
   });
 });

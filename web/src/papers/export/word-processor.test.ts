@@ -12,6 +12,8 @@ import { Packer } from "docx";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { mathPaper, SAMPLE_QUESTION_TEXTS } from "./fixtures/math-paper";
 import { solidPng } from "./fixtures/png";
+import { NAME_LINE } from "./handout-layout";
+import type { HandoutVersion } from "./handout-settings";
 import { PRINTABLE_WIDTH_PX } from "./images";
 import { type BuildOptions, buildPaperDocument } from "./paper-document";
 
@@ -119,5 +121,81 @@ describe("a word processor opening an exported paper", () => {
     expect(lineWith("，则 x =")).toContain("log");
     inOrder(text, ["定义域是", "单调递增", "则 x =", "最小值为", "已知函数"]);
     for (const source of ["\\frac", "\\sqrt", "\\log", "^2"]) expect(text).not.toContain(source);
+  });
+
+  it("reads the students' copy, the teacher's copy and the answer sheet as each should be", async () => {
+    const versions: HandoutVersion[] = ["student", "teacher", "answers"];
+    const docs = await Promise.all(
+      versions.map(async (version) => {
+        const docx = join(folder, `copy-${version}.docx`);
+        const handout = { version, nameLine: true, linesPerTenPoints: 4 };
+        const options: BuildOptions = { kind: "rich", pictures: { baseUrl: server.url, token }, handout };
+        writeFileSync(docx, await Packer.toBuffer(await buildPaperDocument(mathPaper(), options)));
+        return docx;
+      }),
+    );
+    // One LibreOffice start converts all three.
+    await run(
+      "soffice",
+      [
+        `-env:UserInstallation=file://${join(folder, "profile")}`,
+        "--headless",
+        "--convert-to",
+        "pdf",
+        "--outdir",
+        folder,
+        ...docs,
+      ],
+      { timeout: 170_000 },
+    );
+    const [student, teacher, answers] = await Promise.all(
+      versions.map(
+        async (version) =>
+          (await run("pdftotext", ["-layout", join(folder, `copy-${version}.pdf`), "-"])).stdout,
+      ),
+    );
+    const squeezed = (text: string) => text.replace(/[ \t]+/g, " ");
+
+    inOrder(squeezed(student ?? ""), [
+      "姓名：＿＿＿＿ 班级：＿＿＿＿ 学号：＿＿＿＿",
+      "一、选择题（每题 5 分，共 20 分）",
+      "1. 已知集合",
+      "二、填空题（每题 5 分，共 10 分）",
+      "三、解答题（共 20 分）",
+      "7. 已知函数",
+    ]);
+    // Page numbers at the foot: "第 1 页 共 n 页" on the first page, "第 n 页 共 n 页" on the last.
+    for (const copy of [student, teacher, answers]) {
+      expect(copy).toMatch(/第\s*1\s*页\s*共\s*\d+\s*页/);
+      expect(copy).toMatch(/第\s*(\d+)\s*页\s*共\s*\1\s*页\s*$/);
+    }
+    expect(NAME_LINE.replace(/\u3000/g, " ")).toBe("姓名：＿＿＿＿ 班级：＿＿＿＿ 学号：＿＿＿＿");
+    // Four short options on one printed line; no answers.
+    expect(
+      squeezed(student ?? "")
+        .split("\n")
+        .some((line) => /A\. \{1\}.*B\. \{2, 3\}.*C\..*D\. ∅/.test(line)),
+    ).toBe(true);
+    expect(student).not.toMatch(/参考答案|解析：|一、一、|1\. 选择题/);
+
+    inOrder(squeezed(teacher ?? ""), [
+      "教师版",
+      "1. 已知集合",
+      "7. 已知函数",
+      "参考答案与解析",
+      "1. B",
+      "4. BE",
+      "5. 8",
+    ]);
+
+    inOrder(squeezed(answers ?? ""), [
+      "参考答案",
+      "一、选择题",
+      "1. B",
+      "解析：交集",
+      "三、解答题",
+      "7. (1) 最小值 2",
+    ]);
+    expect(answers).not.toMatch(/已知集合|姓名：/);
   });
 });
