@@ -2,6 +2,7 @@
 import { Packer } from "docx";
 import type { PaperDetail } from "@/lib/records";
 import { exportFileName } from "./file-name";
+import type { HandoutOptions } from "./handout-settings";
 import type { PictureSource } from "./images";
 import { buildPaperDocument, type ExportKind } from "./paper-document";
 
@@ -37,11 +38,12 @@ export async function exportPaperToWord(
   paper: PaperDetail,
   kind: ExportKind,
   server: Omit<PictureSource, "toPng">,
+  handout?: HandoutOptions,
 ): Promise<void> {
   const document =
     kind === "rich"
-      ? await buildPaperDocument(paper, { kind, pictures: { ...server, toPng: canvasToPng } })
+      ? await buildPaperDocument(paper, { kind, pictures: { ...server, toPng: canvasToPng }, handout })
       : await buildPaperDocument(paper, { kind });
   const file = await Packer.toBlob(document);
-  offerDownload(file, exportFileName(paper.title));
+  offerDownload(file, exportFileName(paper.title, handout?.version));
 }

@@ -46,6 +46,12 @@ function buttons(): HTMLButtonElement[] {
   );
 }
 
+function exportChoice(): HTMLButtonElement | undefined {
+  return Array.from(document.querySelectorAll<HTMLButtonElement>("[role=dialog] button")).find(
+    (b) => b.textContent === "导出",
+  );
+}
+
 async function until(condition: () => boolean): Promise<void> {
   for (let i = 0; i < 200 && !condition(); i++) await act(() => new Promise((r) => setTimeout(r, 25)));
   expect(condition()).toBe(true);
@@ -63,6 +69,8 @@ describe("ExportButtons", () => {
       // A record whose sections did not come through.
       render({ ...mathPaper(), sections: undefined } as unknown as PaperDetail);
       await act(async () => buttons()[index]?.click());
+      // The equation export asks which copy first.
+      if (index === 1) await act(async () => exportChoice()?.click());
       await until(() => document.body.textContent?.includes("生成 Word 失败：") ?? false);
       expect(document.body.textContent).not.toContain("Word 已生成");
       await until(() => buttons().every((b) => !b.disabled));

@@ -13,6 +13,8 @@ import {
   plainExportMessage,
   RICH_EXPORT_TOOLTIP,
 } from "../view/export-notice";
+import { HandoutDialog } from "./handout-dialog";
+import type { HandoutOptions } from "./handout-settings";
 import type { ExportKind } from "./paper-document";
 
 function failureText(error: unknown): string {
@@ -27,12 +29,14 @@ const BUTTONS: { kind: ExportKind; label: string; tooltip: string }[] = [
 export function ExportButtons({ paper }: { paper: PaperDetail }) {
   const session = useSessionService();
   const [running, setRunning] = useState<ExportKind | null>(null);
+  // The equation export asks which copy first.
+  const [choosing, setChoosing] = useState(false);
 
-  async function run(kind: ExportKind) {
+  async function run(kind: ExportKind, handout?: HandoutOptions) {
     setRunning(kind);
     try {
       const { exportPaperToWord } = await import("./deliver");
-      await exportPaperToWord(paper, kind, { baseUrl: session.baseUrl(), token: session.token() });
+      await exportPaperToWord(paper, kind, { baseUrl: session.baseUrl(), token: session.token() }, handout);
       toast.success(
         kind === "plain" ? plainExportMessage(leftOutOfPlainExport(paper)) : "Word 已生成，请查看下载",
       );
@@ -47,12 +51,25 @@ export function ExportButtons({ paper }: { paper: PaperDetail }) {
     <>
       {BUTTONS.map(({ kind, label, tooltip }) => (
         <Tooltip key={kind} content={tooltip}>
-          <Button variant="outline" size="sm" disabled={running !== null} onClick={() => void run(kind)}>
+          <Button
+            variant="outline"
+            size="sm"
+            disabled={running !== null}
+            onClick={() => (kind === "rich" ? setChoosing(true) : void run(kind))}
+          >
             {running === kind ? <Loader2 aria-hidden className="animate-spin" /> : <FileDown aria-hidden />}
             {label}
           </Button>
         </Tooltip>
       ))}
+      <HandoutDialog
+        open={choosing}
+        onOpenChange={setChoosing}
+        onExport={(handout) => {
+          setChoosing(false);
+          void run("rich", handout);
+        }}
+      />
     </>
   );
 }

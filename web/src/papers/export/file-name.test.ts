@@ -13,4 +13,12 @@ describe("exportFileName", () => {
     ["卷".repeat(80), `${"卷".repeat(60)}.docx`],
     [`${" ".repeat(3)}${"a".repeat(70)}`, `${"a".repeat(60)}.docx`],
   ])("names %j as %j", (title, expected) => expect(exportFileName(title)).toBe(expected));
+
+  it.each([
+    ["student", "期中（学生版）.docx"],
+    ["teacher", "期中（教师版）.docx"],
+    ["answers", "期中（答案卷）.docx"],
+  ] as const)("names the %s copy %j", (copy, expected) =>
+    expect(exportFileName("期中", copy)).toBe(expected),
+  );
 });
