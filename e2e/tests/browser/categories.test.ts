@@ -6,6 +6,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, seriousViolations } from "../support/browser-suite.js";
+import { chooseOption, chosenValue, optionTexts } from "../support/select.js";
 
 type CategoryRecord = { id: string; name: string; parentId: string | null; sortOrder: number };
 type TagUsage = { kind: string; value: string; count: number };
@@ -77,7 +78,7 @@ describe("the categories screen", () => {
     await page.getByRole("button", { name: "新建分类" }).click();
     const dialog = page.getByRole("dialog", { name: "新建分类" });
     await dialog.getByLabel("名称").fill("不等式");
-    await dialog.getByLabel("父级分类").selectOption({ label: "代数" });
+    await chooseOption(dialog.getByLabel("父级分类"), { label: "代数" });
     await dialog.getByLabel("排序").fill("5");
     await dialog.getByRole("button", { name: "保存" }).click();
     await page.getByText("分类创建成功").waitFor();
@@ -111,7 +112,7 @@ describe("the categories screen", () => {
     // Editing a parent never offers itself or its children as its parent.
     await page.getByRole("button", { name: "编辑代数" }).click();
     const parentEdit = page.getByRole("dialog", { name: "编辑分类" });
-    const offered = await parentEdit.getByLabel("父级分类").locator("option").allInnerTexts();
+    const offered = await optionTexts(parentEdit.getByLabel("父级分类"));
     expect(offered.map((o) => o.replace(/[\s\u00a0└]/g, ""))).toEqual(["无(顶级分类)", "几何", "待删除"]);
     await page.keyboard.press("Escape");
     await parentEdit.waitFor({ state: "detached" });
@@ -119,7 +120,7 @@ describe("the categories screen", () => {
 
     await page.getByRole("button", { name: "编辑不等式" }).click();
     const edit = page.getByRole("dialog", { name: "编辑分类" });
-    expect(await edit.getByLabel("父级分类").inputValue()).toBe(byName.get("代数")?.id);
+    expect(await chosenValue(edit.getByLabel("父级分类"))).toBe(byName.get("代数")?.id);
     await edit.getByLabel("名称").fill("不等式与方程组");
     await edit.getByLabel("名称").press("Enter");
     await page.getByText("分类更新成功").waitFor();
@@ -187,7 +188,7 @@ describe("the categories screen", () => {
     await page.getByRole("button", { name: "新建分类" }).click();
     const dialog = page.getByRole("dialog", { name: "新建分类" });
     await dialog.getByLabel("名称").fill("孤儿");
-    await dialog.getByLabel("父级分类").selectOption({ label: "临时父级" });
+    await chooseOption(dialog.getByLabel("父级分类"), { label: "临时父级" });
     // The parent goes away behind the screen's back, so the server refuses the new child.
     expect((await api("DELETE", `/api/q/categories/${doomed}`)).status).toBeLessThan(300);
     await dialog.getByRole("button", { name: "保存" }).click();

@@ -6,6 +6,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, seriousViolations } from "../support/browser-suite.js";
+import { chooseOption } from "../support/select.js";
 
 const questionIds: string[] = [];
 
@@ -305,7 +306,7 @@ describe("the papers", () => {
 
     await page.getByLabel("搜索试卷标题").fill("  SPRING ");
     await page.getByText("共 1 份").waitFor();
-    await page.getByLabel("按状态筛选").selectOption({ label: "已发布" });
+    await chooseOption(page.getByLabel("按状态筛选"), { label: "已发布" });
     await page.getByText("没有匹配的试卷").waitFor();
     await page.getByRole("button", { name: "清除筛选" }).click();
     await page.getByText(`共 ${all} 份`).waitFor();

@@ -4,6 +4,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, seriousViolations } from "../support/browser-suite.js";
+import { chooseOption } from "../support/select.js";
 
 const suite = browserSuite();
 
@@ -73,7 +74,7 @@ describe("the proposals inbox in browser mode", () => {
     expect(await page.getByText("早已保存的题").count()).toBe(0);
     await page.getByRole("button", { name: "全部", exact: true }).click();
     await page.getByText("早已保存的题").waitFor();
-    await page.getByLabel("提议类型").selectOption({ label: "分类" });
+    await chooseOption(page.getByLabel("提议类型"), { label: "分类" });
     expect(await page.getByRole("article").count()).toBe(1);
     expect(await seriousViolations(page)).toEqual([]);
 

@@ -8,6 +8,7 @@ import { readFileSync } from "node:fs";
 import type { Locator, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, seriousViolations, signInIfAsked } from "../support/browser-suite.js";
+import { chooseOption, chosenValue } from "../support/select.js";
 
 let algebraId: string;
 
@@ -96,8 +97,8 @@ describe("the question editor", () => {
     const page = await open("/q/questions/new");
     await page.getByRole("button", { name: "快速版" }).and(page.locator("[aria-pressed=true]")).waitFor();
     await paste(fastEditor(page), firstSampleQuestion);
-    await page.getByLabel("分类", { exact: true }).selectOption({ label: "代数" });
-    await page.getByLabel("难度").selectOption("hard");
+    await chooseOption(page.getByLabel("分类", { exact: true }), { label: "代数" });
+    await chooseOption(page.getByLabel("难度"), "hard");
     await page.getByText("标签（知识点 / 来源 / 年份 / 考试类型，逗号分隔可多个）").click();
     await page.getByLabel("知识点").fill("集合，交集、运算");
     await page.getByLabel("年份").fill("2026");
@@ -128,7 +129,7 @@ describe("the question editor", () => {
     await fastEditor(page).getByText("答案：B").waitFor();
     await page.getByRole("button", { name: "结构化" }).click();
     await page.getByRole("textbox", { name: "题干", exact: true }).getByText("已知集合").waitFor();
-    expect(await page.getByLabel("题型", { exact: true }).inputValue()).toBe("single_choice");
+    expect(await chosenValue(page.getByLabel("题型", { exact: true }))).toBe("single_choice");
     const marked = page.getByRole("button", { name: /^取消标记答案/ });
     expect(await marked.allInnerTexts()).toEqual(["B"]);
     // Marking C (from the keyboard) on a single-choice question moves the answer; the answer text
@@ -152,7 +153,7 @@ describe("the question editor", () => {
   it("keeps a formula and an uploaded picture across a reload", async () => {
     const page = await open("/q/questions/new");
     await page.getByRole("button", { name: "结构化" }).click();
-    await page.getByLabel("题型", { exact: true }).selectOption("short_answer");
+    await chooseOption(page.getByLabel("题型", { exact: true }), "short_answer");
     const stem = page.getByRole("textbox", { name: "题干", exact: true });
     await stem.click();
     await page.keyboard.type("求值：");
@@ -195,7 +196,7 @@ describe("the question editor", () => {
   it("moves a picture pasted from a word processor to the media store before saving it", async () => {
     const page = await open("/q/questions/new");
     await page.getByRole("button", { name: "结构化" }).click();
-    await page.getByLabel("题型", { exact: true }).selectOption("short_answer");
+    await chooseOption(page.getByLabel("题型", { exact: true }), "short_answer");
     const stem = page.getByRole("textbox", { name: "题干", exact: true });
     const dataUrl = `data:image/png;base64,${PNG.toString("base64")}`;
     await paste(
@@ -254,7 +255,7 @@ describe("the question editor", () => {
     );
     await page.getByRole("button", { name: "结构化" }).click();
     await page.getByText("子题列表 (2)").waitFor();
-    expect(await page.getByLabel("题型", { exact: true }).inputValue()).toBe("composite");
+    expect(await chosenValue(page.getByLabel("题型", { exact: true }))).toBe("composite");
     await page
       .getByRole("region", { name: "子题 1" })
       .getByRole("textbox", { name: "子题 1 子题干" })
@@ -384,9 +385,9 @@ describe("the question editor", () => {
     // Structured mode with every kind of panel: a composite question whose part is a choice with
     // an option row.
     await page.getByRole("button", { name: "结构化" }).click();
-    await page.getByLabel("题型", { exact: true }).selectOption("composite");
+    await chooseOption(page.getByLabel("题型", { exact: true }), "composite");
     await page.getByRole("button", { name: "添加子题" }).click();
-    await page.getByLabel("子题 1 题型").selectOption("multiple_choice");
+    await chooseOption(page.getByLabel("子题 1 题型"), "multiple_choice");
     await page.getByRole("region", { name: "子题 1" }).getByRole("button", { name: "添加选项" }).click();
     await page.getByRole("button", { name: "标记为正确答案 A" }).waitFor();
     expect(await serious()).toEqual([]);

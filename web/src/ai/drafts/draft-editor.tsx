@@ -1,10 +1,11 @@
 // The dialog that corrects a draft before it is saved. It starts from the draft's current question each
 // time it opens and hands back the edited question; the conversion to rich text happens on saving.
 import type { DraftQuestion } from "@varnel/protocol";
-import { useState } from "react";
+import { useId, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
-import { isChoiceType, QUESTION_TYPE_LABELS, type QuestionType } from "@/lib/records";
+import { Select } from "@/components/ui/select";
+import { isChoiceType, QUESTION_TYPE_CHOICES } from "@/lib/records";
 import { addOption, changeOption, markAnswer, removeOption, textOrNull } from "./draft-edit";
 
 export type DraftEditorProps = {
@@ -18,26 +19,23 @@ const field = "w-full rounded border border-border bg-background px-2 py-1 text-
 export function DraftEditor({ question: start, onCancel, onSave }: DraftEditorProps) {
   const [question, setQuestion] = useState<DraftQuestion>(start);
   const options = question.options ?? [];
+  const ids = useId();
   return (
     <Dialog open onOpenChange={(open) => !open && onCancel()}>
       <DialogContent className="max-h-[85vh] overflow-y-auto">
         <DialogTitle>编辑候选题</DialogTitle>
         <DialogDescription>修改只保存在本地草稿中；保存到题库时才会转换为富文本。</DialogDescription>
         <div className="flex flex-col gap-3 text-sm">
-          <label className="flex flex-col gap-1">
-            题型
-            <select
-              className={field}
+          <div className="flex flex-col gap-1">
+            <label htmlFor={`${ids}-type`}>题型</label>
+            <Select
+              id={`${ids}-type`}
+              className="w-full"
               value={question.type}
-              onChange={(event) => setQuestion({ ...question, type: event.target.value })}
-            >
-              {(Object.entries(QUESTION_TYPE_LABELS) as [QuestionType, string][]).map(([value, label]) => (
-                <option key={value} value={value}>
-                  {label}
-                </option>
-              ))}
-            </select>
-          </label>
+              onValueChange={(type) => setQuestion({ ...question, type })}
+              options={QUESTION_TYPE_CHOICES}
+            />
+          </div>
           <label className="flex flex-col gap-1">
             题干
             <textarea

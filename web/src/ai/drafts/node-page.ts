@@ -28,6 +28,8 @@ const names = [
     "ShadowRoot",
     "NodeFilter",
     "HTMLButtonElement",
+    "HTMLFormElement",
+    "HTMLSelectElement",
     "SVGElement",
     "getComputedStyle",
     "requestAnimationFrame",

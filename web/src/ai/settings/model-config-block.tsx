@@ -4,6 +4,7 @@ import { type FormEvent, useCallback, useEffect, useRef, useState } from "react"
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
 import { Input } from "@/components/ui/input";
+import { Select } from "@/components/ui/select";
 import { Tooltip } from "@/components/ui/tooltip";
 import {
   clearCredential,
@@ -27,9 +28,6 @@ import {
 } from "./model-config";
 
 type Message = { tone: "ok" | "info" | "error"; text: string };
-
-const selectClass =
-  "h-9 w-full min-w-0 rounded-md border border-input bg-background px-3 text-sm disabled:cursor-not-allowed disabled:opacity-50";
 
 export function ModelConfigBlock({ detecting, onChanged }: { detecting: boolean; onChanged: () => void }) {
   const [list, setList] = useState<ProviderList | null>(null);
@@ -180,25 +178,18 @@ export function ModelConfigBlock({ detecting, onChanged }: { detecting: boolean;
         <label htmlFor="ai-provider" className="text-sm font-medium">
           服务商
         </label>
-        <select
+        <Select
           id="ai-provider"
-          className={selectClass}
+          className="w-full"
           value={provider ?? ""}
           disabled={disabled}
-          onChange={(event) => {
-            setProvider(event.target.value || null);
+          placeholder="选择服务商"
+          onValueChange={(next) => {
+            setProvider(next || null);
             setModel(null);
           }}
-        >
-          <option value="" disabled>
-            选择服务商
-          </option>
-          {list?.providers.map((p) => (
-            <option key={p.id} value={p.id}>
-              {providerOptionLabel(p)}
-            </option>
-          ))}
-        </select>
+          options={(list?.providers ?? []).map((p) => ({ value: p.id, label: providerOptionLabel(p) }))}
+        />
 
         <label htmlFor="ai-api-key" className="text-sm font-medium">
           API key
@@ -235,22 +226,15 @@ export function ModelConfigBlock({ detecting, onChanged }: { detecting: boolean;
           默认模型
         </label>
         <div className="flex gap-2">
-          <select
+          <Select
             id="ai-model"
-            className={selectClass}
+            className="w-full"
             value={model ?? ""}
             disabled={disabled || models.length === 0}
-            onChange={(event) => setModel(event.target.value || null)}
-          >
-            <option value="" disabled>
-              {models.length === 0 ? "该服务商暂无模型" : "选择模型"}
-            </option>
-            {models.map((m) => (
-              <option key={m.id} value={m.id}>
-                {modelOptionLabel(m)}
-              </option>
-            ))}
-          </select>
+            placeholder={models.length === 0 ? "该服务商暂无模型" : "选择模型"}
+            onValueChange={(next) => setModel(next || null)}
+            options={models.map((m) => ({ value: m.id, label: modelOptionLabel(m) }))}
+          />
           <Tooltip content="从服务商拉取最新模型列表">
             <Button variant="outline" disabled={disabled || !provider} onClick={() => void refresh()}>
               {refreshing ? "刷新中…" : "刷新模型"}

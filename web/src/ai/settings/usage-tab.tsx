@@ -2,6 +2,7 @@
 import { Link } from "@tanstack/react-router";
 import { type ReactNode, useCallback, useEffect, useState } from "react";
 import { Button } from "@/components/ui/button";
+import { Select } from "@/components/ui/select";
 import { Tooltip } from "@/components/ui/tooltip";
 import { describeAiFailure, hasDesktopHost, type UsageSummary, usageSummary } from "@/lib/ai";
 import { BrowserModeNotice, SettingsSection } from "./browser-mode-notice";
@@ -67,6 +68,11 @@ function UsageTabContent() {
   );
 }
 
+const UNIT_CHOICES = [
+  { value: "cny", label: "人民币 ¥" },
+  { value: "usd", label: "美元 $（Pi 原值）" },
+];
+
 function CostDisplayControl() {
   const display = useCostDisplay();
   const [rateText, setRateText] = useState(String(display.rate));
@@ -74,15 +80,13 @@ function CostDisplayControl() {
   return (
     <div className="flex flex-wrap items-center gap-2 text-sm">
       <span className="text-muted-foreground">显示单位</span>
-      <select
+      <Select
         aria-label="费用单位"
-        className="h-8 rounded-md border border-input bg-background px-2 text-sm"
+        size="sm"
         value={display.unit}
-        onChange={(event) => changeCostDisplay({ unit: event.target.value === "usd" ? "usd" : "cny" })}
-      >
-        <option value="cny">人民币 ¥</option>
-        <option value="usd">美元 $（Pi 原值）</option>
-      </select>
+        onValueChange={(unit) => changeCostDisplay({ unit: unit === "usd" ? "usd" : "cny" })}
+        options={UNIT_CHOICES}
+      />
       {display.unit === "cny" ? (
         <>
           <span>1 USD =</span>

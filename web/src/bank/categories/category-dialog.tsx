@@ -2,11 +2,12 @@
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useQueryClient } from "@tanstack/react-query";
 import { useId, useMemo } from "react";
-import { useForm } from "react-hook-form";
+import { Controller, useForm } from "react-hook-form";
 import { Button } from "@/components/ui/button";
 import { DialogClose, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { Select } from "@/components/ui/select";
 import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
@@ -89,14 +90,22 @@ export function CategoryDialogContent({
         </div>
         <div className="flex flex-col gap-2">
           <Label htmlFor={`${id}-parent`}>父级分类</Label>
-          <select id={`${id}-parent`} className={fieldClass} {...form.register("parentId")}>
-            <option value={NO_PARENT}>无 (顶级分类)</option>
-            {choices.map((row) => (
-              <option key={row.id} value={row.id}>
-                {categoryOptionLabel(row)}
-              </option>
-            ))}
-          </select>
+          <Controller
+            control={form.control}
+            name="parentId"
+            render={({ field }) => (
+              <Select
+                id={`${id}-parent`}
+                className="w-full"
+                value={field.value}
+                onValueChange={field.onChange}
+                options={[
+                  { value: NO_PARENT, label: "无 (顶级分类)" },
+                  ...choices.map((row) => ({ value: row.id, label: categoryOptionLabel(row) })),
+                ]}
+              />
+            )}
+          />
         </div>
         <div className="flex flex-col gap-2">
           <Label htmlFor={`${id}-order`}>排序</Label>

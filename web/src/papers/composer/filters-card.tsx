@@ -4,13 +4,11 @@ import { useId, useMemo } from "react";
 import { Button } from "@/components/ui/button";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Input } from "@/components/ui/input";
+import { Select } from "@/components/ui/select";
 import type { Category } from "@/lib/records";
 import { DIFFICULTY_CHOICES, isDifficulty, isQuestionType, QUESTION_TYPE_CHOICES } from "@/lib/records/enums";
 import { parentCategoryIds, toggleAllCollapse, visibleCategoryRows } from "./category-filter-tree";
 import { type ComposerFilters, type FilterEdit, isFilterActive } from "./composer-filters";
-
-const selectClass =
-  "h-9 w-full rounded-md border border-input bg-background px-2 text-sm focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none";
 
 export type FiltersCardProps = {
   filters: ComposerFilters;
@@ -44,38 +42,22 @@ export function FiltersCard({
         value={filters.keyword}
         onChange={(event) => onEdit({ kind: "keyword", keyword: event.target.value })}
       />
-      <select
+      <Select
         aria-label="题型筛选"
-        className={selectClass}
+        className="w-full"
         value={filters.type}
-        onChange={(event) => {
-          const value = event.target.value;
-          onEdit({ kind: "type", type: isQuestionType(value) ? value : "all" });
-        }}
-      >
-        <option value="all">全部题型</option>
-        {QUESTION_TYPE_CHOICES.map((choice) => (
-          <option key={choice.value} value={choice.value}>
-            {choice.label}
-          </option>
-        ))}
-      </select>
-      <select
+        onValueChange={(value) => onEdit({ kind: "type", type: isQuestionType(value) ? value : "all" })}
+        options={[{ value: "all", label: "全部题型" }, ...QUESTION_TYPE_CHOICES]}
+      />
+      <Select
         aria-label="难度筛选"
-        className={selectClass}
+        className="w-full"
         value={filters.difficulty}
-        onChange={(event) => {
-          const value = event.target.value;
-          onEdit({ kind: "difficulty", difficulty: isDifficulty(value) ? value : "all" });
-        }}
-      >
-        <option value="all">全部难度</option>
-        {DIFFICULTY_CHOICES.map((choice) => (
-          <option key={choice.value} value={choice.value}>
-            {choice.label}
-          </option>
-        ))}
-      </select>
+        onValueChange={(value) =>
+          onEdit({ kind: "difficulty", difficulty: isDifficulty(value) ? value : "all" })
+        }
+        options={[{ value: "all", label: "全部难度" }, ...DIFFICULTY_CHOICES]}
+      />
       <CategoryTree
         categories={categories}
         note={categoriesNote}

@@ -5,6 +5,7 @@ import { useMemo, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
 import { Input } from "@/components/ui/input";
+import { Select } from "@/components/ui/select";
 import { errorText } from "@/lib/qapi/action";
 import { usePapers } from "@/lib/qapi/hooks";
 import type { Paper } from "@/lib/records";
@@ -14,8 +15,11 @@ import { PaperInfoDialog } from "./paper-info-dialog";
 
 const PLACEHOLDER_CARDS = [0, 1, 2, 3, 4, 5];
 const NO_PAPERS: Paper[] = [];
-const selectClass =
-  "h-9 rounded-md border border-input bg-background px-3 text-sm shadow-xs focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none";
+const STATUS_CHOICES: { value: StatusFilter; label: string }[] = [
+  { value: "all", label: "全部状态" },
+  { value: "published", label: "已发布" },
+  { value: "draft", label: "草稿" },
+];
 
 type FormState = { open: false } | { open: true; paper?: Paper };
 
@@ -122,16 +126,12 @@ export function PaperListPage() {
             onChange={(event) => setFilters({ ...filters, search: event.target.value })}
           />
         </div>
-        <select
+        <Select
           aria-label="按状态筛选"
-          className={selectClass}
           value={filters.status}
-          onChange={(event) => setFilters({ ...filters, status: event.target.value as StatusFilter })}
-        >
-          <option value="all">全部状态</option>
-          <option value="published">已发布</option>
-          <option value="draft">草稿</option>
-        </select>
+          onValueChange={(status) => setFilters({ ...filters, status: status as StatusFilter })}
+          options={STATUS_CHOICES}
+        />
         <span className="text-sm text-muted-foreground">共 {shown.length} 份</span>
       </div>
       {body}

@@ -11,6 +11,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import { cn } from "@/components/ui/cn";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
+import { Select } from "@/components/ui/select";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, bankQueries, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Question } from "@/lib/records";
@@ -51,8 +52,6 @@ export type AddQuestionsPickerProps = {
 
 const PLACEHOLDER_ROWS = [0, 1, 2, 3, 4];
 const NO_QUESTIONS: Question[] = [];
-const selectClass =
-  "h-9 min-w-0 rounded-md border border-input bg-background px-2 text-sm shadow-xs focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none";
 
 export function AddQuestionsPicker({
   open,
@@ -190,46 +189,29 @@ export function AddQuestionsPicker({
               value={filters.keyword}
               onChange={(event) => setFilter({ keyword: event.target.value })}
             />
-            <select
+            <Select
               aria-label="题型"
-              className={selectClass}
               value={filters.type}
-              onChange={(event) => setFilter({ type: event.target.value })}
-            >
-              <option value="">全部题型</option>
-              {QUESTION_TYPE_CHOICES.map((choice) => (
-                <option key={choice.value} value={choice.value}>
-                  {choice.label}
-                </option>
-              ))}
-            </select>
-            <select
+              onValueChange={(type) => setFilter({ type })}
+              options={[{ value: "", label: "全部题型" }, ...QUESTION_TYPE_CHOICES]}
+            />
+            <Select
               aria-label="难度"
-              className={selectClass}
               value={filters.difficulty}
-              onChange={(event) => setFilter({ difficulty: event.target.value })}
-            >
-              <option value="">全部难度</option>
-              {DIFFICULTY_CHOICES.map((choice) => (
-                <option key={choice.value} value={choice.value}>
-                  {choice.label}
-                </option>
-              ))}
-            </select>
-            <select
+              onValueChange={(difficulty) => setFilter({ difficulty })}
+              options={[{ value: "", label: "全部难度" }, ...DIFFICULTY_CHOICES]}
+            />
+            <Select
               aria-label="分类"
-              className={cn(selectClass, "sm:col-span-2")}
+              className="sm:col-span-2"
               value={filters.category}
-              onChange={(event) => setFilter({ category: event.target.value })}
-            >
-              <option value="">全部分类</option>
-              <option value={UNCATEGORISED}>未分类</option>
-              {categoryRows.map((row) => (
-                <option key={row.id} value={row.id}>
-                  {categoryOptionLabel(row)}
-                </option>
-              ))}
-            </select>
+              onValueChange={(category) => setFilter({ category })}
+              options={[
+                { value: "", label: "全部分类" },
+                { value: UNCATEGORISED, label: "未分类" },
+                ...categoryRows.map((row) => ({ value: row.id, label: categoryOptionLabel(row) })),
+              ]}
+            />
           </div>
           {chips.length > 0 && (
             <div className="flex flex-wrap items-center gap-2 text-sm">

@@ -4,6 +4,7 @@ import { X } from "lucide-react";
 import { type KeyboardEvent, useId, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
+import { Select } from "@/components/ui/select";
 import type { Capability } from "@/lib/ai";
 import { DIFFICULTIES, DIFFICULTY_LABELS, QUESTION_TYPE_LABELS, QUESTION_TYPES } from "@/lib/records/enums";
 import {
@@ -122,22 +123,20 @@ export function SkillComposer(props: SkillComposerProps) {
       {importError && <p className="text-xs text-red-700 dark:text-red-400">{importError}</p>}
       {advanced && (
         <div className="flex flex-col gap-2 border-t border-border pt-2 text-xs">
-          <label className="flex items-center gap-2">
-            模型
-            <select
-              className={field}
+          <div className="flex items-center gap-2">
+            <label htmlFor={`${ids}-model`}>模型</label>
+            <Select
+              id={`${ids}-model`}
+              size="sm"
               value={form.model}
               disabled={locked}
-              onChange={(event) => change({ model: event.target.value })}
-            >
-              <option value="default">Pi 默认模型</option>
-              {props.models.map((model) => (
-                <option key={model} value={model}>
-                  {model}
-                </option>
-              ))}
-            </select>
-          </label>
+              onValueChange={(model) => change({ model })}
+              options={[
+                { value: "default", label: "Pi 默认模型" },
+                ...props.models.map((model) => ({ value: model, label: model })),
+              ]}
+            />
+          </div>
           <fieldset className="flex flex-wrap items-center gap-2">
             <legend className="float-left mr-2">题型（不选＝由模型判断）</legend>
             {QUESTION_TYPES.map((type) => (
@@ -158,22 +157,23 @@ export function SkillComposer(props: SkillComposerProps) {
           </fieldset>
           {generate && (
             <div className="flex flex-wrap gap-4">
-              <label className="flex items-center gap-2">
-                目标难度
-                <select
-                  className={field}
+              <div className="flex items-center gap-2">
+                <label htmlFor={`${ids}-difficulty`}>目标难度</label>
+                <Select
+                  id={`${ids}-difficulty`}
+                  size="sm"
                   value={form.difficulty}
                   disabled={locked}
-                  onChange={(event) => change({ difficulty: event.target.value })}
-                >
-                  <option value="none">不限（由模型判断）</option>
-                  {DIFFICULTIES.map((difficulty) => (
-                    <option key={difficulty} value={difficulty}>
-                      {DIFFICULTY_LABELS[difficulty]}
-                    </option>
-                  ))}
-                </select>
-              </label>
+                  onValueChange={(difficulty) => change({ difficulty })}
+                  options={[
+                    { value: "none", label: "不限（由模型判断）" },
+                    ...DIFFICULTIES.map((difficulty) => ({
+                      value: difficulty,
+                      label: DIFFICULTY_LABELS[difficulty],
+                    })),
+                  ]}
+                />
+              </div>
               <label className="flex items-center gap-2">
                 每段最多出几题
                 <input

@@ -2,6 +2,7 @@ import { ChevronLeft, ChevronRight, ChevronsLeft, ChevronsRight } from "lucide-r
 import { useId } from "react";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
+import { Select } from "@/components/ui/select";
 import { ELLIPSIS, pageNumbers } from "./list-address";
 
 export const PAGE_SIZES = [10, 20, 30, 40, 50] as const;
@@ -28,18 +29,13 @@ export function ListPager({ total, page, pages, pageSize, onPage, onPageSize }: 
       <div className="flex flex-wrap items-center gap-3">
         <span className="flex items-center gap-2">
           <label htmlFor={sizeId}>每页行数</label>
-          <select
+          <Select
             id={sizeId}
-            value={pageSize}
-            onChange={(event) => onPageSize(Number(event.target.value))}
-            className="h-8 rounded-md border border-input bg-background px-2"
-          >
-            {sizes.map((size) => (
-              <option key={size} value={size}>
-                {size}
-              </option>
-            ))}
-          </select>
+            size="sm"
+            value={String(pageSize)}
+            onValueChange={(size) => onPageSize(Number(size))}
+            options={sizes.map((size) => ({ value: String(size), label: String(size) }))}
+          />
         </span>
         <span className="hidden sm:inline">
           第 {page} 页，共 {last} 页
