@@ -41,7 +41,7 @@ const SCREEN = `(() => ({
   signInForm: byLabel("用户名或邮箱") !== null,
   frame: document.querySelector('aside[aria-label="侧边栏"]') !== null,
   connected: document.querySelector('a[aria-label="服务器已连接，打开设置"]') !== null,
-  user: document.querySelector('[aria-label="用户菜单"]')?.textContent ?? null,
+  user: document.querySelector('[data-testid="user-menu"]')?.textContent ?? null,
   runOnlyNotice: document.body.textContent.includes("系统凭据存储不可用"),
 }))()`;
 

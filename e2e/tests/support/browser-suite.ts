@@ -94,15 +94,27 @@ export async function signInIfAsked(page: Page): Promise<void> {
   await page.getByRole("button", { name: "登录" }).click();
 }
 
+/**
+ * Rules every check runs on top of axe's defaults. A visible text that is not part of the accessible
+ * name (WCAG 2.5.3, label in name) fails voice control; axe releases before 4.14 skip that rule unless
+ * asked, so it is asked for whatever axe-core resolves here.
+ */
+export const AXE_RULES = { "label-content-name-mismatch": { enabled: true } } as const;
+
 /** The page's critical and serious accessibility violations, as "rule: targets" lines. */
 export async function seriousViolations(
   page: Page,
   scope: { include?: string; exclude?: string } = {},
 ): Promise<string[]> {
-  let axe = new AxeBuilder({ page });
+  let axe = new AxeBuilder({ page }).options({ rules: AXE_RULES });
   if (scope.include) axe = axe.include(scope.include);
   if (scope.exclude) axe = axe.exclude(scope.exclude);
-  return (await axe.analyze()).violations
+  const results = await axe.analyze();
+  const ran = [...results.violations, ...results.passes, ...results.incomplete, ...results.inapplicable];
+  const missing = Object.keys(AXE_RULES).filter((id) => !ran.some((rule) => rule.id === id));
+  if (missing.length > 0)
+    throw new Error(`axe ${results.testEngine.version} did not run ${missing.join(", ")}`);
+  return results.violations
     .filter((v) => v.impact === "critical" || v.impact === "serious")
     .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }

@@ -52,12 +52,24 @@ export function UserMenu({ expanded }: { expanded: boolean }) {
             "flex w-full items-center gap-2 rounded-md p-1.5 hover:bg-muted focus-visible:outline-none",
             !expanded && "justify-center",
           )}
-          aria-label="用户菜单"
+          data-testid="user-menu"
         >
-          <span className="flex size-8 shrink-0 items-center justify-center rounded-full bg-primary text-xs font-semibold text-primary-foreground">
+          {/* Named by what it shows (label in name): the user, then what the button opens. The
+              initials are the avatar; beside the written name they are decoration. */}
+          <span
+            aria-hidden={expanded || undefined}
+            className="flex size-8 shrink-0 items-center justify-center rounded-full bg-primary text-xs font-semibold text-primary-foreground"
+          >
             {initials}
           </span>
-          {expanded && <UserLines user={user} />}
+          {expanded ? (
+            <UserLines user={user} />
+          ) : (
+            <span className="sr-only">
+              <UserLines user={user} />
+            </span>
+          )}
+          <span className="sr-only">{"，用户菜单"}</span>
         </DropdownMenuTrigger>
         <DropdownMenuContent side="top" align="start">
           <DropdownMenuLabel>
