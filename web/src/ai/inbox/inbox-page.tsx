@@ -3,21 +3,20 @@
 import { Link } from "@tanstack/react-router";
 import { useMemo, useState } from "react";
 import { toast } from "sonner";
-import { BrowserModeNotice } from "@/ai/chat/browser-mode-notice";
-import { checkPayload } from "@/ai/proposals/payload-checks";
-import { useCategoryNames } from "@/ai/proposals/proposal-card";
-import { ProposalCardView } from "@/ai/proposals/proposal-card-view";
-import { isOpen, KIND_LABELS } from "@/ai/proposals/proposal-kinds";
-import { browserStorage, readStore, type StoredProposal, storeProposal } from "@/ai/proposals/proposal-store";
-import { proposedCategories, withProposedNames } from "@/ai/proposals/proposed-category";
-import { isUndoAction } from "@/ai/proposals/undo-action";
-import { useProposalRunner } from "@/ai/proposals/use-proposal-runner";
 import { Button } from "@/components/ui/button";
+import { Select } from "@/components/ui/select";
 import { Tooltip } from "@/components/ui/tooltip";
 import { describeAiFailure, hasDesktopHost, reviewProposals } from "@/lib/ai";
+import { BrowserModeNotice } from "../chat/browser-mode-notice";
+import { useCategoryNames } from "../proposals/proposal-card";
+import { isOpen } from "../proposals/proposal-kinds";
+import { browserStorage, readStore, type StoredProposal, storeProposal } from "../proposals/proposal-store";
+import { proposedCategories, withProposedNames } from "../proposals/proposed-category";
+import { useProposalRunner } from "../proposals/use-proposal-runner";
 import { useConversations } from "../stores/use-stores";
 import { BatchCard } from "./batch-card";
-import { applyStored, dismissStored, undoStored } from "./inbox-actions";
+import { applyStored, dismissStored, whileBusy } from "./inbox-actions";
+import { InboxItem } from "./inbox-item";
 import {
   allGroups,
   DEFAULT_FILTERS,
@@ -29,86 +28,11 @@ import {
   reviewedRecords,
   reviewItems,
   type StateFilter,
-  VERDICT_TAGS,
   verdictCounts,
   visibleGroups,
 } from "./inbox-view";
 
 export const INBOX_BROWSER_LEAD = "浏览器模式没有本地 AI 运行时，不会产生或审阅提议。请用 ";
-
-function InboxItem({
-  conversationId,
-  record,
-  names,
-  onStored,
-  flat = false,
-}: {
-  conversationId: string;
-  record: StoredProposal;
-  names: ReadonlyMap<string, string>;
-  onStored: () => void;
-  flat?: boolean;
-}) {
-  const runner = useProposalRunner();
-  const [busy, setBusy] = useState(false);
-  const check = checkPayload(record.kind, record.payload);
-  const review = record.aiReview;
-  const line = (
-    <p className="flex flex-wrap items-center gap-2 text-xs text-muted-foreground">
-      <span>{KIND_LABELS[record.kind]}</span>
-      {typeof record.payload.batchId === "string" ? <span>批次</span> : null}
-      {review ? (
-        <Tooltip content={review.reasons.join("；")}>
-          <button type="button" className="rounded bg-muted px-1 text-foreground">
-            {VERDICT_TAGS[review.verdict]}
-          </button>
-        </Tooltip>
-      ) : null}
-      <time dateTime={new Date(record.at).toISOString()}>{new Date(record.at).toLocaleString("zh-CN")}</time>
-    </p>
-  );
-  if (!check.ok) {
-    return (
-      <li className="space-y-1">
-        {line}
-        <p className="text-sm text-destructive">{check.message}</p>
-      </li>
-    );
-  }
-  const proposal = check.proposal;
-  const run = async (action: () => Promise<void>) => {
-    setBusy(true);
-    await action();
-    setBusy(false);
-    onStored();
-  };
-  const apply = () => run(() => applyStored(runner, conversationId, record));
-  const undo = () => run(() => undoStored(runner, conversationId, record));
-  return (
-    <li className="space-y-1" id={`proposal-${record.id}`}>
-      {line}
-      {review ? <p className="text-xs">AI：{review.reasons.slice(0, 3).join("；")}</p> : null}
-      <ProposalCardView
-        proposal={proposal}
-        state={record.state}
-        error={record.error}
-        busy={busy}
-        categories={names}
-        onApply={apply}
-        flat={flat}
-        onDismiss={() => {
-          dismissStored(conversationId, record);
-          onStored();
-        }}
-      />
-      {isUndoAction(record.undo) && (record.state === "applied" || record.state === "failed") ? (
-        <Button variant="link" size="sm" disabled={busy} onClick={undo}>
-          撤销这次写入
-        </Button>
-      ) : null}
-    </li>
-  );
-}
 
 const STATE_BUTTONS: { value: StateFilter; label: (open: number) => string }[] = [
   { value: "open", label: (open) => `待处理 ${open}` },
@@ -130,12 +54,14 @@ export function InboxPage() {
   const [batchRunning, setBatchRunning] = useState(false);
   const runner = useProposalRunner();
   const reload = () => setStore(readStore(browserStorage()));
-  const applyAll = async (conversationId: string, records: StoredProposal[]) => {
-    setBatchRunning(true);
-    for (const record of records) await applyStored(runner, conversationId, record);
-    setBatchRunning(false);
-    reload();
-  };
+  const applyAll = (conversationId: string, records: StoredProposal[]) =>
+    whileBusy(
+      setBatchRunning,
+      async () => {
+        for (const record of records) await applyStored(runner, conversationId, record);
+      },
+      reload,
+    );
 
   const titles = useMemo(
     () => new Map(conversations.map((conversation) => [conversation.id, conversation.title ?? ""])),
@@ -202,31 +128,23 @@ export function InboxPage() {
             </Button>
           ))}
         </fieldset>
-        <select
+        <Select
           aria-label="提议类型"
-          className="h-8 rounded-md border border-border bg-background px-2 text-sm"
+          size="sm"
           value={filters.kind}
-          onChange={(event) => setFilters({ ...filters, kind: event.target.value as KindFilter })}
-        >
-          {KIND_CHOICES.map((choice) => (
-            <option key={choice.value} value={choice.value}>
-              {choice.label}
-            </option>
-          ))}
-        </select>
-        <select
+          onValueChange={(kind) => setFilters({ ...filters, kind: kind as KindFilter })}
+          options={KIND_CHOICES}
+        />
+        <Select
           aria-label="来源会话"
-          className="h-8 rounded-md border border-border bg-background px-2 text-sm"
+          size="sm"
           value={filters.conversation}
-          onChange={(event) => setFilters({ ...filters, conversation: event.target.value })}
-        >
-          <option value="">全部来源会话</option>
-          {groups.map((group) => (
-            <option key={group.conversationId} value={group.conversationId}>
-              {group.title}
-            </option>
-          ))}
-        </select>
+          onValueChange={(conversation) => setFilters({ ...filters, conversation })}
+          options={[
+            { value: "", label: "全部来源会话" },
+            ...groups.map((group) => ({ value: group.conversationId, label: group.title })),
+          ]}
+        />
       </div>
       {verdicts ? (
         <p className="rounded-md border border-border p-2 text-sm">
@@ -255,6 +173,7 @@ export function InboxPage() {
               const item = (record: StoredProposal, flat: boolean) => (
                 <InboxItem
                   key={record.id}
+                  runner={runner}
                   conversationId={group.conversationId}
                   record={record}
                   names={names}
