@@ -2,22 +2,18 @@
 // dialog for it; the dialog's own chunk loads only when a project is edited.
 import { lazy, Suspense, useSyncExternalStore } from "react";
 import type { Project } from "@/lib/ai";
+import { createSubscribers } from "../stores/subscribers";
 
 let requested: Project | null = null;
-const listeners = new Set<() => void>();
+const subscribers = createSubscribers();
 
 function publish(project: Project | null) {
   requested = project;
-  for (const listener of listeners) listener();
+  subscribers.notify();
 }
 
 export function requestProjectEdit(project: Project): void {
   publish(project);
-}
-
-function subscribe(listener: () => void) {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
 }
 
 const EditDialog = lazy(() =>
@@ -25,7 +21,7 @@ const EditDialog = lazy(() =>
 );
 
 export function ProjectEditHost() {
-  const project = useSyncExternalStore(subscribe, () => requested);
+  const project = useSyncExternalStore(subscribers.subscribe, () => requested);
   if (!project) return null;
   return (
     <Suspense fallback={null}>

@@ -1,9 +1,10 @@
 // The one cost display setting every money view reads: browser storage plus listeners, so a change
 // made on the usage tab redraws every open view at once.
 import { useSyncExternalStore } from "react";
+import { createSubscribers } from "../stores/subscribers";
 import { COST_DISPLAY_KEY, type CostDisplay, parseCostDisplay } from "./cost-format";
 
-const listeners = new Set<() => void>();
+const subscribers = createSubscribers();
 let cachedText: string | null | undefined;
 let cached: CostDisplay = parseCostDisplay(null);
 
@@ -32,14 +33,9 @@ export function changeCostDisplay(change: Partial<CostDisplay>): void {
   } catch {
     // Storage refused: the views keep what they show.
   }
-  for (const listener of listeners) listener();
-}
-
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
+  subscribers.notify();
 }
 
 export function useCostDisplay(): CostDisplay {
-  return useSyncExternalStore(subscribe, readCostDisplay, readCostDisplay);
+  return useSyncExternalStore(subscribers.subscribe, readCostDisplay, readCostDisplay);
 }

@@ -2,6 +2,7 @@
 // the settings archive. Refreshes are coalesced: a burst of requests causes at most one more listing.
 import type { ConversationSummary } from "@/lib/ai";
 import * as runtime from "@/lib/ai";
+import { createSubscribers } from "./subscribers";
 
 export type ConversationsSnapshot = {
   /** Newest first by `updatedAt`. */
@@ -33,11 +34,11 @@ export function createConversationsStore(source: ConversationsRuntime): Conversa
   let state: ConversationsSnapshot = { conversations: [], loaded: false };
   let inFlight: Promise<void> | null = null;
   let rerun = false;
-  const listeners = new Set<() => void>();
+  const subscribers = createSubscribers();
 
   const publish = (next: ConversationsSnapshot) => {
     state = next;
-    for (const listener of [...listeners]) listener();
+    subscribers.notify();
   };
 
   const run = async () => {
@@ -70,10 +71,7 @@ export function createConversationsStore(source: ConversationsRuntime): Conversa
 
   return {
     snapshot: () => state,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: subscribers.subscribe,
     refresh,
     async remove(id) {
       await source.remove(id);

@@ -3,6 +3,7 @@
 import type { Project, ProjectListing } from "@/lib/ai";
 import * as runtime from "@/lib/ai";
 import { type ConversationsStore, conversationsStore } from "./conversations-store";
+import { createSubscribers } from "./subscribers";
 
 export const ACTIVE_PROJECT_KEY = "varnel.desktop.activeProject";
 
@@ -79,11 +80,11 @@ export function createProjectStore(
   };
   let inFlight: Promise<void> | null = null;
   let rerun = false;
-  const listeners = new Set<() => void>();
+  const subscribers = createSubscribers();
 
   const publish = (next: ProjectSnapshot) => {
     state = next;
-    for (const listener of [...listeners]) listener();
+    subscribers.notify();
   };
 
   const applyActive = (active: ActiveProject) => {
@@ -132,10 +133,7 @@ export function createProjectStore(
 
   return {
     snapshot: () => state,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe: subscribers.subscribe,
     refresh,
     setActive,
     async create(record) {
