@@ -1,23 +1,20 @@
 // The project list at "/q/projects": a card per open project with its newest conversations, inline
-// editing and delete, and the conversations without a project.
+// editing (the same editor as the edit dialog's) and delete, and the conversations without a project.
 import { Link, useNavigate } from "@tanstack/react-router";
-import { FolderOpen, Plus } from "lucide-react";
+import { Plus } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { cn } from "@/components/ui/cn";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
-import { Input } from "@/components/ui/input";
 import { type ConversationSummary, describeAiFailure, hasDesktopHost, type Project } from "@/lib/ai";
 import { conversationsStore } from "../stores/conversations-store";
 import { projectStore } from "../stores/project-store";
 import { useConversations, useProjects } from "../stores/use-stores";
-import { pickFolder } from "./folder-picker";
+import { ProjectEditor } from "./project-editor";
 import { Banners, ConversationLink, ProjectsBrowserNotice } from "./project-parts";
 import {
   deletedText,
-  inlineUpdate,
-  NAME_LIMIT,
   openProjects,
   projectConversations,
   SHOWN_CONVERSATIONS,
@@ -235,72 +232,23 @@ function ProjectCard({
           </ConfirmPopover>
         </div>
       </div>
-      {editing && <InlineEditor project={project} onClose={() => onEdit(false)} onOutcome={onOutcome} />}
+      {editing && (
+        <div className="rounded-md bg-muted/50 p-3">
+          <ProjectEditor
+            project={project}
+            onSaved={(updated) => {
+              onOutcome({ error: null, info: `已更新项目「${updated.name}」。` });
+              onEdit(false);
+            }}
+            onCancel={() => onEdit(false)}
+          />
+        </div>
+      )}
       {conversations.length === 0 ? (
         <p className="text-xs text-muted-foreground">还没有会话。点「新会话」在这个项目里开一段。</p>
       ) : (
         <ConversationList conversations={conversations} onFollow={() => projectStore.setActive(project.id)} />
       )}
     </li>
-  );
-}
-
-function InlineEditor({
-  project,
-  onClose,
-  onOutcome,
-}: {
-  project: Project;
-  onClose: () => void;
-  onOutcome: (outcome: Outcome) => void;
-}) {
-  const [name, setName] = useState(project.name);
-  const [dir, setDir] = useState(project.dir);
-  const [saving, setSaving] = useState(false);
-
-  const choose = async () => {
-    try {
-      const picked = await pickFolder();
-      if (picked) setDir(picked);
-    } catch (error) {
-      onOutcome({ error: describeAiFailure(error), info: null });
-    }
-  };
-
-  const save = async () => {
-    setSaving(true);
-    try {
-      const updated = await projectStore.update(inlineUpdate(project.id, name, dir));
-      onOutcome({ error: null, info: `已更新项目「${updated?.name ?? name.trim()}」。` });
-      onClose();
-    } catch (error) {
-      onOutcome({ error: describeAiFailure(error), info: null });
-    } finally {
-      setSaving(false);
-    }
-  };
-
-  return (
-    <div className="flex flex-col gap-2 rounded-md bg-muted/50 p-3">
-      <Input
-        aria-label="项目名称"
-        maxLength={NAME_LIMIT}
-        value={name}
-        onChange={(event) => setName(event.target.value)}
-      />
-      <div className="flex items-center gap-2">
-        <span className="min-w-0 flex-1 truncate font-mono text-xs">{dir}</span>
-        <Button variant="outline" size="sm" onClick={() => void choose()}>
-          <FolderOpen />
-          选择文件夹
-        </Button>
-        <Button size="sm" disabled={saving} onClick={() => void save()}>
-          保存
-        </Button>
-        <Button variant="ghost" size="sm" onClick={onClose}>
-          取消
-        </Button>
-      </div>
-    </div>
   );
 }

@@ -3,11 +3,10 @@ import type { ConversationSummary, Project } from "@/lib/ai";
 import { clampTreeHeight, fileIcon, formatFileSize, previewKindLabel, rowIndent } from "./file-panel-view";
 import {
   deletedText,
-  dialogUpdate,
-  inlineUpdate,
   lastPathSegment,
   projectConversations,
   projectSubtitle,
+  projectUpdate,
   unassignedConversations,
 } from "./project-view";
 
@@ -51,21 +50,8 @@ describe("update records", () => {
       " /home/u/化学 ",
       { id: "p1", name: "新名", dir: "/home/u/化学" },
     ],
-  ])("dialog: %s", (_name, name, dir, expected) =>
-    expect(dialogUpdate(project, name, dir)).toEqual(expected),
-  );
-
-  it.each([
-    [
-      "the folder is sent even unchanged",
-      "物理",
-      "/home/u/物理",
-      { id: "p1", name: "物理", dir: "/home/u/物理" },
-    ],
-    ["a blank name is left out", "  ", "/d", { id: "p1", dir: "/d" }],
-    ["a blank folder is left out", "名", " ", { id: "p1", name: "名" }],
-  ])("inline editor: %s", (_name, name, dir, expected) =>
-    expect(inlineUpdate("p1", name, dir)).toEqual(expected),
+  ])("editor: %s", (_name, name, dir, expected) =>
+    expect(projectUpdate(project, name, dir)).toEqual(expected),
   );
 });
 

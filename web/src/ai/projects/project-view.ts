@@ -1,5 +1,5 @@
 // What the project screens derive from the stores: conversation lists per project, folder names,
-// update records of the two editors, and the texts of delete outcomes.
+// the editor's update record, and the texts of delete outcomes.
 import type { ConversationSummary, Project } from "@/lib/ai";
 
 export const SHOWN_CONVERSATIONS = 8;
@@ -30,8 +30,8 @@ export function lastPathSegment(path: string): string {
   return parts[parts.length - 1] ?? "";
 }
 
-/** The edit dialog sends the folder only when it changed. */
-export function dialogUpdate(
+/** The editor sends the trimmed name, and the folder only when it changed. */
+export function projectUpdate(
   project: Project,
   name: string,
   dir: string,
@@ -40,18 +40,6 @@ export function dialogUpdate(
   return chosen !== "" && chosen !== project.dir
     ? { id: project.id, name: name.trim(), dir: chosen }
     : { id: project.id, name: name.trim() };
-}
-
-/** The inline editor sends each field that is not blank, the folder even when unchanged. */
-export function inlineUpdate(
-  id: string,
-  name: string,
-  dir: string,
-): { id: string; name?: string; dir?: string } {
-  const record: { id: string; name?: string; dir?: string } = { id };
-  if (name.trim() !== "") record.name = name.trim();
-  if (dir.trim() !== "") record.dir = dir.trim();
-  return record;
 }
 
 export function deletedText(name: string, unassigned: number): string {
