@@ -1,8 +1,8 @@
 // The scrolling transcript: turns, following the end while the user has not scrolled away, and the
 // floating button back to the latest content.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import type { Transcript } from "../transcript/transcript";
 import { followsAfterScroll } from "./follow-end";
-import type { Transcript } from "./transcript";
 import { TurnView } from "./turn-view";
 import { buildTurns } from "./turns";
 

@@ -5,9 +5,9 @@ import { cn } from "@/components/ui/cn";
 import { ProposalCard } from "../proposals/proposal-card";
 import { ChatTurnBulkBars } from "../proposals/turn-bulk-bars";
 import { SkillRunCard } from "../skills/run/skill-run-card";
+import { isProposal } from "../transcript/transcript";
 import { CopyButton } from "./copy-button";
 import { StepDetails } from "./step-details";
-import { isProposal } from "./transcript";
 import {
   formatDuration,
   STEP_BADGES,

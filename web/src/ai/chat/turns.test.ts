@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ChatItem, ProposalItem, ToolItem, TranscriptItem } from "./transcript";
+import type { ChatItem, ProposalItem, ToolItem, TranscriptItem } from "../transcript/transcript";
 import { buildTurns, formatDuration, stepSubtitle, stepTitle, turnElapsed } from "./turns";
 
 const user = (id: string): ChatItem => ({ kind: "chat", id, role: "user", text: id, state: "done" });

@@ -9,7 +9,7 @@ import {
   type SkillRunItem,
   type ToolItem,
   type TranscriptItem,
-} from "./transcript";
+} from "../transcript/transcript";
 
 export type StepStatus = "running" | "done" | "error" | "cancelled";
 

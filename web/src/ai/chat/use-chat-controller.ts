@@ -24,8 +24,8 @@ import { formatMoney } from "../settings/cost-format";
 import { SkillRunner, type SkillStart } from "../skills/run/skill-runner";
 import { conversationsStore } from "../stores/conversations-store";
 import { projectStore } from "../stores/project-store";
-import { ChatSession, makeChatId } from "./chat-session";
-import { historyToItems, type TranscriptItem } from "./transcript";
+import { ChatSession, makeChatId } from "../transcript/chat-session";
+import { historyToItems, type TranscriptItem } from "../transcript/transcript";
 
 export type ChatRoute = {
   conversationId?: string;

@@ -1,7 +1,7 @@
 // The review actions over a run's drafts and the save plan: which drafts are written, with which bodies.
 import type { SkillDraft } from "@varnel/protocol";
 import { describe, expect, it } from "vitest";
-import { draftToQuestion } from "../proposals/draft-question";
+import { draftToQuestion } from "./draft-question";
 import { type DraftReview, draftActions, draftCounts, draftSaveRows } from "./draft-record";
 import { planDraftSave, saveReport } from "./draft-save";
 

@@ -9,11 +9,11 @@ import { type RunningServer, signIn, startServer } from "@varnel/test-support/va
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { SkillRunItem, TranscriptItem } from "@/ai/chat/transcript";
 import { TooltipProvider } from "@/components/ui/tooltip";
 import { createHttpQApi, type QApi } from "@/lib/qapi";
 import { QApiProvider } from "@/lib/qapi/provider";
-import { type ProposalChat, ProposalChatProvider } from "../proposals/chat-context";
+import { type ProposalChat, ProposalChatProvider } from "../transcript/chat-context";
+import type { SkillRunItem, TranscriptItem } from "../transcript/transcript";
 import { DraftReviewPanel } from "./draft-review";
 import { DRAFTS_KEY, readDraftStore } from "./draft-store";
 

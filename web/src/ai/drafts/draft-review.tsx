@@ -3,13 +3,14 @@
 // the changed run goes back to the chat, and is stored locally after each save.
 import type { DraftQuestion } from "@varnel/protocol";
 import { useRef, useState } from "react";
-import type { SkillRunItem } from "@/ai/chat/transcript";
+import { Select } from "@/components/ui/select";
 import { Tooltip } from "@/components/ui/tooltip";
 import { useCategories } from "@/lib/qapi/hooks";
 import { useQApi } from "@/lib/qapi/provider";
 import { categoryOptionLabel, DIFFICULTY_CHOICES, flattenCategoryTree } from "@/lib/records";
-import { useProposalChat } from "../proposals/chat-context";
-import { blockedByOrderRule } from "../proposals/order-rule";
+import { useProposalChat } from "../transcript/chat-context";
+import { blockedByOrderRule } from "../transcript/order-rule";
+import type { SkillRunItem } from "../transcript/transcript";
 import { DraftEditor } from "./draft-editor";
 import { DraftEntry } from "./draft-entry";
 import {
@@ -23,7 +24,6 @@ import {
 import { type SaveProgress, saveRunDrafts } from "./draft-save";
 import { draftStorage, storeRunDrafts } from "./draft-store";
 
-const field = "rounded border border-border bg-background px-1.5 py-1 text-xs disabled:opacity-50";
 const button = "rounded border border-border px-2 py-0.5 text-xs hover:bg-muted disabled:opacity-50";
 
 function saveLabel(saving: boolean, progress: SaveProgress | null, blocked: boolean, count: number): string {
@@ -104,35 +104,28 @@ export function DraftReviewPanel({ item }: { item: SkillRunItem }) {
         {counts.failed > 0 && <span className="rounded bg-muted px-1.5 py-0.5">失败 {counts.failed}</span>}
       </div>
       <div className="flex flex-wrap items-center gap-2 text-xs">
-        <select
+        <Select
           aria-label="保存到类别"
-          className={noCategory ? `${field} border-amber-600` : field}
+          size="sm"
+          className={noCategory ? "border-amber-600 text-xs" : "text-xs"}
           value={review.categoryId}
           disabled={saving}
-          onChange={(event) => change({ categoryId: event.target.value })}
-        >
-          <option value="none">不指定类别</option>
-          {rows.map((row) => (
-            <option key={row.id} value={row.id}>
-              {categoryOptionLabel(row)}
-            </option>
-          ))}
-        </select>
+          onValueChange={(categoryId) => change({ categoryId })}
+          options={[
+            { value: "none", label: "不指定类别" },
+            ...rows.map((row) => ({ value: row.id, label: categoryOptionLabel(row) })),
+          ]}
+        />
         {noCategory && <span className="text-amber-800 dark:text-amber-300">未选分类 → 存为「未分类」</span>}
-        <select
+        <Select
           aria-label="难度"
-          className={field}
+          size="sm"
+          className="text-xs"
           value={review.difficulty}
           disabled={saving}
-          onChange={(event) => change({ difficulty: event.target.value })}
-        >
-          <option value="none">不指定难度</option>
-          {DIFFICULTY_CHOICES.map((choice) => (
-            <option key={choice.value} value={choice.value}>
-              {choice.label}
-            </option>
-          ))}
-        </select>
+          onValueChange={(difficulty) => change({ difficulty })}
+          options={[{ value: "none", label: "不指定难度" }, ...DIFFICULTY_CHOICES]}
+        />
       </div>
       <div className="flex flex-wrap items-center gap-1.5">
         <button

@@ -1,10 +1,10 @@
 // Saving a run's chosen drafts as new bank questions: which drafts and with which bodies (the plan), then
 // one create after the other with progress, and the report the chat shows when it is done.
 import type { SkillDraft } from "@varnel/protocol";
-import type { SkillRunItem } from "@/ai/chat/transcript";
 import type { QuestionWriteInput } from "@/lib/records";
-import { draftToQuestion } from "../proposals/draft-question";
-import { ORDER_RULE_DRAFTS_BANNER } from "../proposals/order-rule";
+import { ORDER_RULE_DRAFTS_BANNER } from "../transcript/order-rule";
+import type { SkillRunItem } from "../transcript/transcript";
+import { draftToQuestion } from "./draft-question";
 import { currentQuestion, type DraftReview, reviewOf, type SaveMark, saveCandidates } from "./draft-record";
 
 export type PlannedSave =

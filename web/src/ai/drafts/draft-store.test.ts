@@ -1,7 +1,7 @@
 // The local drafts store: what is read back, what is skipped, how it is pruned, and restored runs.
 import type { SkillDraft } from "@varnel/protocol";
 import { describe, expect, it } from "vitest";
-import type { SkillRunItem } from "../chat/transcript";
+import type { SkillRunItem } from "../transcript/transcript";
 import {
   CONVERSATIONS_KEPT,
   DRAFTS_KEY,

@@ -1,7 +1,7 @@
 // Each conversation's recent skill runs with their drafts, kept in browser storage so drafts not yet
 // saved survive a restart. Bounded: the 3 runs written last per conversation, and the 20 conversations
 // whose last run was written most recently.
-import type { SkillRunItem, TranscriptItem } from "../chat/transcript";
+import type { SkillRunItem, TranscriptItem } from "../transcript/transcript";
 import { type DraftReview, reviewOf } from "./draft-record";
 
 export const DRAFTS_KEY = "varnel.desktop.skillDrafts";

@@ -1,10 +1,10 @@
 // New questions of one batch in the inbox: counts, apply or dismiss them all, and each one below.
 import type { ReactNode } from "react";
-import { isOpen } from "@/ai/proposals/proposal-kinds";
-import type { StoredProposal } from "@/ai/proposals/proposal-store";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
+import { isOpen } from "../proposals/proposal-kinds";
+import type { StoredProposal } from "../proposals/proposal-store";
 
 export function BatchCard({
   records,

@@ -1,6 +1,6 @@
 // Grouping and filtering the stored proposals, and the AI review's request and answer.
 import { describe, expect, it } from "vitest";
-import type { ProposalStore, StoredProposal } from "@/ai/proposals/proposal-store";
+import type { ProposalStore, StoredProposal } from "../proposals/proposal-store";
 import {
   allGroups,
   DEFAULT_FILTERS,

@@ -1,8 +1,8 @@
 // The inbox's view of the proposal store: one group per conversation, the filters, the review counts,
 // and what the AI review sends and stores. No React here.
 import type { ProposalReviewResult, ReviewItem, ReviewVerdict } from "@varnel/protocol";
-import { isOpen, KIND_LABELS, type StoredKind } from "@/ai/proposals/proposal-kinds";
-import type { ProposalStore, StoredProposal } from "@/ai/proposals/proposal-store";
+import { isOpen, KIND_LABELS, type StoredKind } from "../proposals/proposal-kinds";
+import type { ProposalStore, StoredProposal } from "../proposals/proposal-store";
 
 export type StateFilter = "open" | "done" | "all";
 export type KindFilter = "all" | "question" | "question-update" | "category" | "paper";

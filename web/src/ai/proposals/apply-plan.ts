@@ -19,7 +19,7 @@ import {
   questionToWrite,
   textToContentDocument,
 } from "@/lib/records";
-import { draftToQuestion } from "./draft-question";
+import { draftToQuestion } from "../drafts/draft-question";
 import type { QuestionSnapshot, UndoAction } from "./undo-action";
 
 /** The id answered by the step at this index. */

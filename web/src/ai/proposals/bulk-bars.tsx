@@ -1,7 +1,8 @@
 // Below a chat turn's cards: one bar per kind with several proposals still waiting.
-import type { TranscriptItem } from "@/ai/chat/transcript";
+
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
+import type { TranscriptItem } from "../transcript/transcript";
 import { BULK_LABELS, bulkBars } from "./pending-rows";
 
 export function TurnBulkBars({

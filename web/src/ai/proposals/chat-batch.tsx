@@ -1,12 +1,12 @@
 // New questions the model proposed as one batch, shown once in the chat with their own bulk actions.
 import { Link } from "@tanstack/react-router";
 import type { ReactNode } from "react";
-import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
 import { Tooltip } from "@/components/ui/tooltip";
-import { useProposalChat } from "./chat-context";
+import { useProposalChat } from "../transcript/chat-context";
+import type { ProposalItem, TranscriptItem } from "../transcript/transcript";
 import { isOpen } from "./proposal-kinds";
 
 type Loose = Record<string, unknown>;

@@ -1,6 +1,6 @@
 // A chat's proposals kept across a restart, and the batch banner.
 import { describe, expect, it } from "vitest";
-import type { ProposalItem } from "@/ai/chat/transcript";
+import type { ProposalItem } from "../transcript/transcript";
 import { batchBanner, rememberProposal, storedCards } from "./chat-proposals";
 import { type KeyValueStorage, readStore } from "./proposal-store";
 

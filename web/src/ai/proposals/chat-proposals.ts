@@ -1,6 +1,6 @@
 // What the chat view needs of the proposal store and of batch applies: store an item on arrival and on
 // every state change, read a conversation's stored cards back when it reopens, and the batch texts.
-import type { ProposalItem } from "@/ai/chat/transcript";
+import type { ProposalItem } from "../transcript/transcript";
 import { itemFromRecord, recordFromItem } from "./proposal-record";
 import { browserStorage, type KeyValueStorage, readStore, storeProposal } from "./proposal-store";
 

@@ -1,12 +1,13 @@
 // The bar between the transcript and the composer listing the proposals still waiting for the user
 // and the skill runs with drafts to save. The chat view owns apply, dismiss and save; the bar forwards
 // presses with the ids of a row.
-import type { TranscriptItem } from "@/ai/chat/transcript";
-import { draftSaveRows } from "@/ai/drafts/draft-record";
+
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
 import { Tooltip } from "@/components/ui/tooltip";
-import { categoryFirst } from "./order-rule";
+import { draftSaveRows } from "../drafts/draft-record";
+import { categoryFirst } from "../transcript/order-rule";
+import type { TranscriptItem } from "../transcript/transcript";
 import { PENDING_LABELS, pendingRows } from "./pending-rows";
 
 export type PendingProposalsBarProps = {

@@ -1,5 +1,5 @@
 // The pending bar's rows: the open proposals of the transcript, one row per turn and kind.
-import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
+import type { ProposalItem, TranscriptItem } from "../transcript/transcript";
 import { isOpen, type StoredKind, storedKindOf } from "./proposal-kinds";
 
 export const PENDING_LABELS: Record<StoredKind, string> = {

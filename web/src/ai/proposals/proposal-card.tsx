@@ -2,14 +2,14 @@
 // stores every state change and hands the changed item back to the chat.
 import { useState } from "react";
 import { toast } from "sonner";
-import type { ProposalItem } from "@/ai/chat/transcript";
 import { Alert } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { useCategories } from "@/lib/qapi/hooks";
+import { useProposalChat } from "../transcript/chat-context";
+import { blockedByOrderRule, ORDER_RULE_BANNER } from "../transcript/order-rule";
+import type { ProposalItem } from "../transcript/transcript";
 import { successText } from "./apply-texts";
 import { batchItems, ChatQuestionBatch } from "./chat-batch";
-import { useProposalChat } from "./chat-context";
-import { blockedByOrderRule, ORDER_RULE_BANNER } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { ProposalCardView } from "./proposal-card-view";
 import { storedKindOf } from "./proposal-kinds";

@@ -1,7 +1,9 @@
 // Payload checks, the draft conversion, apply and undo plans of every kind, and the category order rule.
 import type { PaperDetail, Question, QuestionUpdateProposal } from "@varnel/protocol";
 import { describe, expect, it } from "vitest";
-import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
+import { draftToQuestion } from "../drafts/draft-question";
+import { blockedByOrderRule } from "../transcript/order-rule";
+import type { ProposalItem, TranscriptItem } from "../transcript/transcript";
 import {
   MISSING_TARGET,
   PAPER_GONE,
@@ -15,9 +17,7 @@ import {
   QUESTION_GONE,
 } from "./apply-plan";
 import { batchItems } from "./chat-batch";
-import { draftToQuestion } from "./draft-question";
 import { decodeDataUrl } from "./images";
-import { blockedByOrderRule } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { bulkBars, pendingRows } from "./pending-rows";
 import {

@@ -1,6 +1,6 @@
 // Between a transcript's proposal item and its stored record: the chat stores every state change at
 // once, without the undo (an undo recorded in the chat lives only while the chat view stays open).
-import type { ProposalItem } from "@/ai/chat/transcript";
+import type { ProposalItem } from "../transcript/transcript";
 import { itemKindOf, type ProposalState, storedKindOf } from "./proposal-kinds";
 import type { StoredProposal } from "./proposal-store";
 

@@ -1,7 +1,8 @@
 // The bulk bars of one chat turn, wired to the chat's batch apply through the proposal context.
-import type { TranscriptItem } from "@/ai/chat/transcript";
+
+import { useProposalChat } from "../transcript/chat-context";
+import type { TranscriptItem } from "../transcript/transcript";
 import { TurnBulkBars } from "./bulk-bars";
-import { useProposalChat } from "./chat-context";
 
 export function ChatTurnBulkBars({ turnItems }: { turnItems: readonly TranscriptItem[] }) {
   const chat = useProposalChat();

@@ -1,9 +1,9 @@
 // "全部应用" and "全部忽略" in the chat: several proposals one after the other, with progress, the
 // category order rule, a confirmation before deletions, and one banner with the counts at the end.
 import { useCallback, useState } from "react";
-import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
+import { blockedByOrderRule, ORDER_RULE_BANNER } from "../transcript/order-rule";
+import type { ProposalItem, TranscriptItem } from "../transcript/transcript";
 import { BATCH_DELETE_CONFIRM, batchBanner, rememberProposal } from "./chat-proposals";
-import { blockedByOrderRule, ORDER_RULE_BANNER } from "./order-rule";
 import { checkPayload } from "./payload-checks";
 import { isOpen, storedKindOf } from "./proposal-kinds";
 import { proposedCategories, transcriptEntries } from "./proposed-category";

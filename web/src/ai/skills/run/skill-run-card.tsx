@@ -2,8 +2,8 @@
 // preview, progress, summary, error, drafts count and, once it ended, the review of its drafts.
 import { memo, useEffect, useState } from "react";
 import { cn } from "@/components/ui/cn";
-import type { SkillRunItem } from "../../chat/transcript";
 import { DraftReviewPanel } from "../../drafts/draft-review";
+import type { SkillRunItem } from "../../transcript/transcript";
 import { headerFacts, progressFigures, runTimeText, STATE_LABELS } from "./run-card-text";
 import { asSkillRun } from "./skill-run";
 

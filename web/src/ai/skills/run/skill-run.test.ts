@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SkillDraft, SkillEvent } from "@/lib/ai";
-import type { SkillRunItem } from "../../chat/transcript";
+import type { SkillRunItem } from "../../transcript/transcript";
 import { applySkillEvent, failedStart, isTerminal, previewOf, type SkillRun, userRun } from "./skill-run";
 
 const draft = (id: string) => ({ id }) as unknown as SkillDraft;

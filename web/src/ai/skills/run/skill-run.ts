@@ -1,7 +1,7 @@
 // A skill run in the transcript and how the runtime's skill events change it. Plain functions: the
 // chat view finds the run by its run id, folds the event in and puts the result back.
 import type { SkillDraft, SkillEvent } from "@/lib/ai";
-import type { SkillRunItem } from "../../chat/transcript";
+import type { SkillRunItem } from "../../transcript/transcript";
 
 export type SkillProgress = { message: string; done?: number; total?: number; level?: string };
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { SkillEvent, SkillRunInput } from "@/lib/ai";
-import { ChatSession } from "../../chat/chat-session";
-import type { SkillRunItem } from "../../chat/transcript";
+import { ChatSession } from "../../transcript/chat-session";
+import type { SkillRunItem } from "../../transcript/transcript";
 import { SkillRunner } from "./skill-runner";
 
 const input: SkillRunInput = { documentName: "讲义", text: "一\n二", options: { questionsPerChunk: 5 } };

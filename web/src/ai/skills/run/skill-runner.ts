@@ -1,7 +1,7 @@
 // Starting, stopping and following skill runs in one chat view's transcript. The runtime calls come in
 // as functions so the view passes the real ones; at most one user-started run is in progress at a time.
 import type { SkillEvent, SkillRunInput } from "@/lib/ai";
-import type { SkillRunItem, Transcript, TranscriptItem } from "../../chat/transcript";
+import type { SkillRunItem, Transcript, TranscriptItem } from "../../transcript/transcript";
 import { applySkillEvent, failedStart, isTerminal, makeRunId, userRun } from "./skill-run";
 
 /** The parts of the chat session a run needs. */

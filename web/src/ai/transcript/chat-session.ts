@@ -2,6 +2,7 @@
 // events fold into them. Reply pieces are batched for 50 ms; a terminal event flushes the batch first,
 // so no piece is lost or reordered. Plain code; the view subscribes to its snapshots.
 import type { ConversationStats, RuntimeEventPayload, TurnUsage } from "@/lib/ai";
+import { createSubscribers } from "../stores/subscribers";
 import {
   closeStreaming,
   type Finish,
@@ -78,7 +79,7 @@ function text(value: unknown): string | undefined {
 export class ChatSession {
   private state: ChatSnapshot;
   private readonly clock: ChatClock;
-  private readonly listeners = new Set<() => void>();
+  private readonly subscribers = createSubscribers();
   private pending = "";
   private flushHandle: unknown = null;
 
@@ -96,16 +97,11 @@ export class ChatSession {
 
   snapshot = (): ChatSnapshot => this.state;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => {
-      this.listeners.delete(listener);
-    };
-  };
+  subscribe = this.subscribers.subscribe;
 
   private set(change: Partial<ChatSnapshot>): void {
     this.state = { ...this.state, ...change };
-    for (const listener of [...this.listeners]) listener();
+    this.subscribers.notify();
   }
 
   private setItems(items: TranscriptItem[]): void {

@@ -1,6 +1,6 @@
 // In the chat, a category the model proposes to create in the latest turn is applied before anything
 // else of that turn, so the questions it files under that category find it in the bank.
-import type { ProposalItem, TranscriptItem } from "@/ai/chat/transcript";
+import type { ProposalItem, TranscriptItem } from "./transcript";
 
 export const ORDER_RULE_BANNER = "请先应用分类提议，再应用其他提议。";
 export const ORDER_RULE_DRAFTS_BANNER = "请先应用分类提议，再保存题目。";

@@ -1,7 +1,7 @@
 // How the chat view hands its proposal cards the transcript, the item update and the banner without
 // threading them through every turn and step component.
 import { createContext, type ReactNode, useContext } from "react";
-import type { ProposalItem, SkillRunItem, TranscriptItem } from "@/ai/chat/transcript";
+import type { ProposalItem, SkillRunItem, TranscriptItem } from "./transcript";
 
 export type ProposalChat = {
   transcript: readonly TranscriptItem[];
