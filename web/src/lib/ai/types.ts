@@ -1,6 +1,6 @@
 // The records between the interface and the AI runtime (and the host's status record) come from the
 // protocol package; what the interface adds is how it reads them.
-import type { HistoryItem, HistoryMessage, ProposalEventType, RuntimeEvent } from "@varnel/protocol";
+import type { ProposalEventType, RuntimeEvent } from "@varnel/protocol";
 
 export type {
   Capability,
@@ -45,11 +45,6 @@ export type {
   TurnUsage,
   UsageSummary,
 } from "@varnel/protocol";
-
-/** Any `kind` other than "message" is read as a stored tool call. */
-export function isHistoryMessage(item: HistoryItem): item is HistoryMessage {
-  return item.kind === "message";
-}
 
 export const PROPOSAL_EVENT_TYPES = [
   "category/proposed",

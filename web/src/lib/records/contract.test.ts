@@ -1,12 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { emptyDocument } from "./content";
-import {
-  contractIssues,
-  convertedQuestionIssues,
-  questionCreateSchema,
-  reorderCategoriesSchema,
-  validateQuestionWrite,
-} from "./contract";
+import { convertedQuestionIssues, questionCreateSchema, validateQuestionWrite } from "./contract";
 
 const valid = {
   type: "single_choice",
@@ -48,11 +42,6 @@ describe("the question write rule", () => {
     });
     expect(issues.map((i) => i.path)).toEqual(["type", "tags.0.value"]);
     for (const issue of issues) expect(issue.message).not.toBe("");
-  });
-
-  it("checks the reorder body as a top-level array", () => {
-    expect(contractIssues(reorderCategoriesSchema, [{ id: "a", sortOrder: 1 }])).toEqual([]);
-    expect(contractIssues(reorderCategoriesSchema, { items: [] })).toHaveLength(1);
   });
 
   it("reports converted assistant questions as schema errors", () => {

@@ -1,4 +1,4 @@
-// The bank contract: the rule every write body obeys, as schemas, and their issues as plain records.
+// The bank contract: the question write rule as a schema, and its issues as plain records.
 import type * as wire from "@varnel/protocol";
 import { z } from "zod";
 import zhCNLocale from "zod/v4/locales/zh-CN.js";
@@ -14,22 +14,22 @@ import {
   type TagKind,
 } from "./enums";
 
-export const INVALID_CONTENT_MESSAGE = "非法 JSONContent";
+const INVALID_CONTENT_MESSAGE = "非法 JSONContent";
 
-export const jsonContentSchema = z.custom<JSONContent>(isJSONContent, { error: INVALID_CONTENT_MESSAGE });
+const jsonContentSchema = z.custom<JSONContent>(isJSONContent, { error: INVALID_CONTENT_MESSAGE });
 
 const questionTypeSchema = z.enum(QUESTION_TYPES as [QuestionType, ...QuestionType[]]);
 const difficultySchema = z.enum(DIFFICULTIES as [Difficulty, ...Difficulty[]]);
 const questionStatusSchema = z.enum(QUESTION_STATUSES as [QuestionStatus, ...QuestionStatus[]]);
 const tagKindSchema = z.enum(TAG_KINDS as [TagKind, ...TagKind[]]);
 
-export const questionOptionWriteSchema = z.object({
+const questionOptionWriteSchema = z.object({
   label: z.string(),
   value: jsonContentSchema,
   isAnswer: z.boolean().default(false),
 });
 
-export const questionTagWriteSchema = z.object({ kind: tagKindSchema, value: z.string().min(1) });
+const questionTagWriteSchema = z.object({ kind: tagKindSchema, value: z.string().min(1) });
 
 export const questionCreateSchema = z.object({
   id: z.string().optional(),
@@ -49,105 +49,6 @@ export const questionCreateSchema = z.object({
 
 export const questionUpdateSchema = questionCreateSchema.extend({ id: z.string() });
 
-export const batchDeleteQuestionsSchema = z.object({ ids: z.array(z.string()) });
-export const deleteQuestionTagSchema = z.object({ kind: tagKindSchema, value: z.string().min(1) });
-export const renameQuestionTagSchema = deleteQuestionTagSchema.extend({ to: z.string().min(1) });
-
-export const createCategorySchema = z.object({
-  name: z.string(),
-  description: z.string().optional(),
-  parentId: z.string().nullable().optional(),
-  sortOrder: z.number().optional(),
-});
-export const updateCategorySchema = z.object({
-  id: z.string(),
-  name: z.string().optional(),
-  description: z.string().optional(),
-  parentId: z.string().nullable().optional(),
-  sortOrder: z.number().optional(),
-});
-export const reorderCategoriesSchema = z.array(z.object({ id: z.string(), sortOrder: z.number() }));
-
-export const createPaperSchema = z.object({
-  title: z.string(),
-  description: z.string().optional(),
-  timeLimit: z.number().optional(),
-  totalScore: z.number().optional(),
-});
-export const updatePaperSchema = createPaperSchema.extend({ id: z.string() });
-export const idSchema = z.object({ id: z.string() });
-export const deletePaperSchema = z.object({
-  id: z.string(),
-  deleteRelatedQuestions: z.enum(["true", "false"]).optional(),
-});
-
-export const createPaperSectionSchema = z.object({
-  paperId: z.string(),
-  title: z.string().default("新题块"),
-});
-export const updatePaperSectionSchema = z.object({
-  id: z.string(),
-  title: z.string().optional(),
-  description: z.string().optional(),
-  sortOrder: z.number().optional(),
-});
-export const reorderPaperSectionsSchema = z.object({ sectionIds: z.array(z.string()) });
-export const addPaperItemSchema = z.object({
-  sectionId: z.string(),
-  questionId: z.string(),
-  score: z.number().optional(),
-});
-export const updatePaperItemSchema = z.object({
-  id: z.string(),
-  score: z.number().optional(),
-  sortOrder: z.number().optional(),
-  sectionId: z.string().optional(),
-});
-export const reorderPaperItemsSchema = z.object({ itemIds: z.array(z.string()) });
-
-const stringOrStrings = z.union([z.string(), z.array(z.string())]);
-export const questionListRequestSchema = z.object({
-  page: z.number().default(1),
-  pageSize: z.number().default(10),
-  filters: z
-    .object({
-      type: stringOrStrings.optional(),
-      difficulty: stringOrStrings.optional(),
-      categoryId: stringOrStrings.optional(),
-      tags: stringOrStrings.optional(),
-      status: stringOrStrings.optional(),
-      search: z.string().optional(),
-      hasAnalysis: z.boolean().optional(),
-      hasTags: z.boolean().optional(),
-      hasOptions: z.boolean().optional(),
-    })
-    .optional(),
-  sort: z.object({ field: z.string(), order: z.enum(["asc", "desc"]) }).optional(),
-});
-
-export const importQuestionSchema = z.object({
-  type: questionTypeSchema,
-  title: jsonContentSchema,
-  answer: jsonContentSchema.nullable(),
-  analysis: jsonContentSchema.nullable(),
-  options: z
-    .array(
-      z.object({
-        label: z.string(),
-        value: jsonContentSchema.nullable(),
-        isAnswer: z.boolean().default(false),
-      }),
-    )
-    .optional(),
-  get subQuestions() {
-    return z.array(importQuestionSchema).optional();
-  },
-});
-export const importPaperRequestSchema = z.object({
-  title: z.string().optional(),
-  sections: z.array(z.object({ title: z.string(), questions: z.array(importQuestionSchema) })),
-});
-
 /** The whole question as createQuestion and updateQuestion take it. */
 export type QuestionWrite = wire.QuestionWrite;
 /** What a caller may hand to createQuestion (`isAnswer` may be left out). */
@@ -165,9 +66,7 @@ type Describes<S extends z.ZodType, T> = [T] extends [z.input<S>]
 const schemasDescribeTheProtocol: [
   Describes<typeof questionCreateSchema, wire.QuestionWrite>,
   Describes<typeof questionUpdateSchema, wire.QuestionWrite & { id: string }>,
-  Describes<typeof questionListRequestSchema, wire.QuestionListRequest>,
-  Describes<typeof importPaperRequestSchema, wire.ImportPaperRequest>,
-] = [true, true, true, true];
+] = [true, true];
 void schemasDescribeTheProtocol;
 
 export type ContractIssue = { message: string; path: string };
@@ -175,7 +74,7 @@ export type ContractIssue = { message: string; path: string };
 const zhCN = zhCNLocale().localeError;
 
 /** Checks a value against one rule; no issues means it passes. Messages are in Chinese. */
-export function contractIssues(schema: z.ZodType, value: unknown): ContractIssue[] {
+function contractIssues(schema: z.ZodType, value: unknown): ContractIssue[] {
   const result = schema.safeParse(value, { error: zhCN });
   if (result.success) return [];
   return result.error.issues.map((issue) => ({

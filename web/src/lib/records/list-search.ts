@@ -99,12 +99,6 @@ export function writeListSearch<T extends PaperListSearch>(search: T): Partial<T
   return out as Partial<T>;
 }
 
-/** Joins several selected values of one filter with commas; none gives undefined. */
-export function joinFilterValues(values: readonly string[]): string | undefined {
-  const kept = values.map((v) => v.trim()).filter((v) => v !== "");
-  return kept.length > 0 ? kept.join(",") : undefined;
-}
-
 export function splitFilterValues(value: string | undefined): string[] {
   return (value ?? "")
     .split(",")

@@ -1,6 +1,6 @@
 // The bank records the client exchanges with the server, declared in the protocol package, and the
 // readers that never fail on a missing optional key.
-import type { JSONContent, PaperDetail, QuestionOption, QuestionTag, SubQuestion } from "@varnel/protocol";
+import type { JSONContent, QuestionOption, QuestionTag, SubQuestion } from "@varnel/protocol";
 import { emptyDocument } from "./content";
 
 export type {
@@ -47,13 +47,6 @@ export function tagsOf(question: { tags?: QuestionTag[] | null }): QuestionTag[]
 }
 export function itemScore(item: { score?: number | null }): number {
   return typeof item.score === "number" ? item.score : 0;
-}
-/** The paper's stated total, else the sum of its item scores. */
-export function paperScoreSum(paper: PaperDetail): number {
-  return paper.sections.reduce(
-    (sum, section) => sum + section.items.reduce((s, i) => s + itemScore(i), 0),
-    0,
-  );
 }
 export function pageCount(total: number, pageSize: number): number {
   return pageSize > 0 ? Math.ceil(total / pageSize) : 0;
