@@ -43,6 +43,16 @@ export default defineConfig({
               name: "docx",
               test: /[\\/]node_modules[\\/](\.pnpm[\\/][^\\/]+[\\/]node_modules[\\/])?docx[\\/]/,
             },
+            // The chart library (the analysis and the dashboard's overview) and the workbook writer
+            // (the analysis's Excel export), each in a chunk of its own that only they load.
+            {
+              name: "charts",
+              test: /[\\/]node_modules[\\/](\.pnpm[\\/][^\\/]+[\\/]node_modules[\\/])?(echarts|zrender)[\\/]/,
+            },
+            {
+              name: "exceljs",
+              test: /[\\/]node_modules[\\/](\.pnpm[\\/][^\\/]+[\\/]node_modules[\\/])?exceljs[\\/]/,
+            },
           ],
         },
       },

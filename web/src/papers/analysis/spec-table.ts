@@ -117,6 +117,3 @@ export function numbersText(numbers: readonly number[], marked: ReadonlySet<numb
 export function cellText(cell: TableCell, marked?: ReadonlySet<number>): string {
   return cell.count === 0 ? "" : `${numbersText(cell.numbers, marked)}（${scoreText(cell.score)} 分）`;
 }
-
-export const SHARED_NOTE =
-  "标 * 的题目标注了多个知识点，在每个知识点行中都列出；列合计与总计中每题只计一次。";

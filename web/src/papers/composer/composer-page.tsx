@@ -2,7 +2,7 @@
 // from it. The cart and the filters live only while the screen is shown.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link, useNavigate } from "@tanstack/react-router";
-import { ShoppingCart } from "lucide-react";
+import { ChartColumn, ShoppingCart } from "lucide-react";
 import { useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
@@ -12,6 +12,7 @@ import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Category } from "@/lib/records";
 import { type Cart, removeFromCart, toggleInCart } from "./cart";
+import { CartAnalysisDialog } from "./cart-analysis-dialog";
 import { CartPanel, CartSummaryCard } from "./cart-views";
 import {
   composerListRequest,
@@ -38,6 +39,7 @@ export function ComposerPage() {
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(() => new Set());
   const [cart, setCart] = useState<Cart>([]);
   const [panelOpen, setPanelOpen] = useState(false);
+  const [analysisOpen, setAnalysisOpen] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [form, setForm] = useState(INITIAL_FORM);
   const [creating, setCreating] = useState(false);
@@ -93,6 +95,10 @@ export function ComposerPage() {
             <ShoppingCart aria-hidden />
             <span>{cart.length}</span>
           </Button>
+          <Button variant="outline" onClick={() => setAnalysisOpen(true)}>
+            <ChartColumn aria-hidden />
+            试卷分析
+          </Button>
           <Button variant="outline" asChild>
             <Link to="/q/papers">返回试卷</Link>
           </Button>
@@ -140,6 +146,7 @@ export function ComposerPage() {
         onEmpty={() => setCart([])}
         onCreate={openCreate}
       />
+      <CartAnalysisDialog open={analysisOpen} onOpenChange={setAnalysisOpen} cart={cart} title={form.name} />
       <CreateDialog
         open={dialogOpen}
         onClose={() => setDialogOpen(false)}

@@ -10,6 +10,7 @@ import { PaperSections } from "../edit/paper-sections";
 import { ExportButtons } from "../export/export-buttons";
 import { PaperInfoDialog } from "../list/paper-info-dialog";
 import { PaperSummaryCard } from "./paper-summary-card";
+import { PaperTabs } from "./paper-tabs";
 
 export type PaperViewPageProps = {
   paperId: string;
@@ -82,13 +83,21 @@ export function PaperViewPage({ paperId, onTitleChange }: PaperViewPageProps) {
         </div>
       </div>
       <PaperSummaryCard paper={detail} />
-      <div className="flex flex-wrap items-baseline gap-3">
-        <h2 className="text-lg font-semibold">试卷内容</h2>
-        <span className="text-sm text-muted-foreground">
-          {editing ? "编辑模式：增删/排序/跨题块移动；Alt+↑↓ 移动，Alt+Shift+↑↓ 换块" : "只读预览"}
-        </span>
-      </div>
-      <PaperSections paper={detail} editing={editing} onStartEditing={() => setEditing(true)} />
+      <PaperTabs
+        paper={detail}
+        editing={editing}
+        content={
+          <>
+            <div className="flex flex-wrap items-baseline gap-3">
+              <h2 className="text-lg font-semibold">试卷内容</h2>
+              <span className="text-sm text-muted-foreground">
+                {editing ? "编辑模式：增删/排序/跨题块移动；Alt+↑↓ 移动，Alt+Shift+↑↓ 换块" : "只读预览"}
+              </span>
+            </div>
+            <PaperSections paper={detail} editing={editing} onStartEditing={() => setEditing(true)} />
+          </>
+        }
+      />
       <PaperInfoDialog open={infoOpen} onOpenChange={setInfoOpen} paper={detail} />
     </div>
   );
