@@ -7,6 +7,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { useCategories, usePapers, useQuestionList } from "@/lib/qapi/hooks";
 import { useSessionState } from "@/lib/session";
+import { BankOverviewChart } from "./bank-overview-chart";
 import { type CardCount, OverviewCards } from "./overview-cards";
 import { RecentPanel, RecentRow } from "./recent-panel";
 import { dashboardTitle, paperRow, questionRow, RECENT_QUESTIONS_SEARCH, recentPapers } from "./summary";
@@ -50,6 +51,8 @@ export function DashboardPage() {
         papers={{ loading: papers.isPending, failed: papers.isError, list: papers.data }}
         categories={countOf(categories, categories.data?.length)}
       />
+
+      <BankOverviewChart ready={!questions.isPending && !papers.isPending && !categories.isPending} />
 
       <div className="grid gap-4 lg:grid-cols-2">
         <RecentPanel
