@@ -6,7 +6,6 @@ import { ADMIN } from "@varnel/test-support/varnel-server";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, seriousViolations } from "../support/browser-suite.js";
-import { chooseOption } from "../support/select.js";
 
 let algebraId: string;
 /** Question ids by title. */
@@ -154,7 +153,7 @@ describe("the question list", () => {
     await page.getByText("第 3 页，共 3 页").waitFor();
     expect(await titles(page)).toHaveLength(5);
 
-    await chooseOption(page.getByLabel("每页行数"), "20");
+    await page.getByLabel("每页行数").selectOption("20");
     await page.getByText("第 2 页，共 2 页").waitFor();
     expect(search(page)).toEqual({ page: "2" });
     expect(await titles(page)).toHaveLength(5);
@@ -229,6 +228,51 @@ describe("the question list", () => {
     ).toBe(true);
     await page.keyboard.press("Escape");
     await bar.waitFor({ state: "detached" });
+  });
+
+  it("brings archived questions back, one row or a selection, and opens a question from its row", async () => {
+    const archived: string[] = [];
+    for (const title of ["旧题一", "旧题二", "旧题三"]) {
+      const { json } = await api("POST", "/api/q/questions", {
+        type: "short_answer",
+        title: doc(title),
+        answer: doc("答案"),
+        analysis: null,
+        categoryId: null,
+        difficulty: "easy",
+        options: [],
+        tags: [],
+        status: "archived",
+      });
+      archived.push((json as { id: string }).id);
+    }
+    const status = async (id: string) =>
+      ((await api("GET", `/api/q/questions/${id}`)).json as { status?: string }).status;
+    const { page } = await openList("?status=archived&search=旧题");
+    await waitForTotal(page, 3);
+    const row = (title: string) =>
+      page.locator("tbody tr").filter({ has: page.getByRole("cell", { name: title, exact: true }) });
+    await row("旧题一").getByRole("button", { name: "取消归档" }).click();
+    await page.getByText("已取消归档").first().waitFor();
+    await waitForTotal(page, 2);
+    expect(await status(archived[0] ?? "")).toBe("active");
+
+    await page.getByRole("checkbox", { name: "选择本页全部题目" }).click();
+    const bar = page.getByRole("toolbar", { name: "针对 2 个已选 题目 的批量操作" });
+    await bar.getByRole("button", { name: "取消归档" }).click();
+    await page
+      .getByRole("dialog")
+      .filter({ hasText: "批量取消归档确认" })
+      .getByRole("button", { name: "确定" })
+      .click();
+    await waitForTotal(page, 0);
+    expect([await status(archived[1] ?? ""), await status(archived[2] ?? "")]).toEqual(["active", "active"]);
+
+    await page.getByRole("button", { name: "重置" }).click();
+    await page.getByPlaceholder("搜索题干内容...").fill("旧题二");
+    await waitForTotal(page, 1);
+    await page.getByRole("cell", { name: "旧题二", exact: true }).click();
+    await page.waitForURL((url) => url.pathname === `/q/questions/${archived[1]}`);
   });
 
   it("deletes one row after its confirmation", async () => {

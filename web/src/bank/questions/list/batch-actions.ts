@@ -17,27 +17,52 @@ export class BatchArchiveError extends Error {
     readonly archived: number,
     readonly total: number,
     readonly cause: unknown,
+    done = "已归档",
+    fallback = BATCH_ARCHIVE_FALLBACK,
   ) {
-    super(`${errorText(cause, BATCH_ARCHIVE_FALLBACK)}（已归档 ${archived} / ${total} 题）`);
+    super(`${errorText(cause, fallback)}（${done} ${archived} / ${total} 题）`);
     this.name = "BatchArchiveError";
   }
 }
 
-/** Reads each question and writes it back whole with the status "archived"; a question not found is skipped. */
-export async function archiveQuestions(
+export const BATCH_RESTORE_FALLBACK = "取消归档失败";
+
+/**
+ * Reads each question and writes it back whole with the given status, strictly one after another;
+ * a question not found is skipped, the first failure stops the run.
+ */
+async function setStatus(
   qApi: Pick<QApi, "getQuestion" | "updateQuestion">,
   ids: readonly string[],
+  status: "archived" | "active",
 ): Promise<number> {
-  let archived = 0;
+  let changed = 0;
   for (const id of ids) {
     try {
       const question = await qApi.getQuestion({ id });
       if (!question) continue;
-      await qApi.updateQuestion({ ...questionToWrite(question), status: "archived" });
-      archived += 1;
+      await qApi.updateQuestion({ ...questionToWrite(question), status });
+      changed += 1;
     } catch (error) {
-      throw new BatchArchiveError(archived, ids.length, error);
+      if (status === "archived") throw new BatchArchiveError(changed, ids.length, error);
+      throw new BatchArchiveError(changed, ids.length, error, "已取消归档", BATCH_RESTORE_FALLBACK);
     }
   }
-  return archived;
+  return changed;
+}
+
+/** Archives the questions: each is written back whole with the status "archived". */
+export function archiveQuestions(
+  qApi: Pick<QApi, "getQuestion" | "updateQuestion">,
+  ids: readonly string[],
+): Promise<number> {
+  return setStatus(qApi, ids, "archived");
+}
+
+/** Brings archived questions back: each is written back whole with the status "active". */
+export function restoreQuestions(
+  qApi: Pick<QApi, "getQuestion" | "updateQuestion">,
+  ids: readonly string[],
+): Promise<number> {
+  return setStatus(qApi, ids, "active");
 }

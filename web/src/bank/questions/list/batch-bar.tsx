@@ -1,5 +1,5 @@
 // The floating bar of actions on the selected rows.
-import { Archive, Trash2, X } from "lucide-react";
+import { Archive, ArchiveRestore, Trash2, X } from "lucide-react";
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
@@ -17,9 +17,11 @@ export type BatchBarProps = {
   onClear: () => void;
   onArchive: () => Promise<unknown>;
   onDelete: () => Promise<unknown>;
+  /** Given while the list shows archived questions: brings the selected ones back. */
+  onRestore?: () => Promise<unknown>;
 };
 
-export function BatchBar({ count, selectionKey, onClear, onArchive, onDelete }: BatchBarProps) {
+export function BatchBar({ count, selectionKey, onClear, onArchive, onDelete, onRestore }: BatchBarProps) {
   const bar = useRef<HTMLDivElement>(null);
   const announcement = useAnnouncement(count, selectionKey);
 
@@ -78,6 +80,14 @@ export function BatchBar({ count, selectionKey, onClear, onArchive, onDelete }: 
             项已选的 {ENTITY}
           </span>
           <span aria-hidden className="mx-1 h-5 w-px bg-border" />
+          {onRestore && (
+            <ConfirmPopover title="批量取消归档确认" onConfirm={onRestore} side="top">
+              <Button variant="outline" size="sm">
+                <ArchiveRestore aria-hidden />
+                取消归档
+              </Button>
+            </ConfirmPopover>
+          )}
           <ConfirmPopover title="批量归档确认" onConfirm={onArchive} side="top">
             <Button variant="outline" size="sm">
               <Archive aria-hidden />

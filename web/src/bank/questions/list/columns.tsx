@@ -5,7 +5,7 @@ import { Checkbox } from "@/components/ui/checkbox";
 import type { Question } from "@/lib/records";
 import { difficultyCell, rowNumber, statusCell, tagCell, titleCell, typeCell, updatedAtCell } from "./cells";
 import { SortableHeader } from "./column-header";
-import { DeleteQuestionButton, EditQuestionLink } from "./row-actions";
+import { DeleteQuestionButton, EditQuestionLink, RestoreQuestionButton } from "./row-actions";
 import { RowIcon } from "./row-icon";
 
 /** The hideable columns with the labels of the "视图" menu. */
@@ -18,9 +18,13 @@ export const HIDEABLE_COLUMNS: Record<string, string> = {
   updatedAt: "更新时间",
 };
 
-/** `onAskDelete`: the row's delete button was pressed; the table confirms beside it. */
+/**
+ * `onAskDelete`: the row's delete button was pressed; the table confirms beside it. `onRestore`: an
+ * archived row's "取消归档" was pressed.
+ */
 export function questionColumns(
   onAskDelete: (id: string, button: HTMLElement) => void,
+  onRestore: (id: string) => void = () => undefined,
 ): ColumnDef<Question>[] {
   return [
     {
@@ -137,6 +141,9 @@ export function questionColumns(
       cell: ({ row }) => (
         <span className="flex items-center gap-1">
           <EditQuestionLink id={row.original.id} />
+          {row.original.status === "archived" && (
+            <RestoreQuestionButton onRestore={() => onRestore(row.original.id)} />
+          )}
           <DeleteQuestionButton onAsk={(button) => onAskDelete(row.original.id, button)} />
         </span>
       ),

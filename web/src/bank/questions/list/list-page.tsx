@@ -1,6 +1,6 @@
 // The question list at "/q/questions": one server page of questions; its state lives in the address.
 import { useQueryClient } from "@tanstack/react-query";
-import { Link } from "@tanstack/react-router";
+import { Link, useNavigate } from "@tanstack/react-router";
 import {
   flexRender,
   functionalUpdate,
@@ -20,12 +20,19 @@ import { useCategories, useQuestionList, useQuestionTags } from "@/lib/qapi/hook
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Question, QuestionListSearch } from "@/lib/records";
-import { archiveQuestions, BATCH_ARCHIVE_FALLBACK, selectedIds } from "./batch-actions";
+import {
+  archiveQuestions,
+  BATCH_ARCHIVE_FALLBACK,
+  BATCH_RESTORE_FALLBACK,
+  restoreQuestions,
+  selectedIds,
+} from "./batch-actions";
 import { BatchBar } from "./batch-bar";
 import { questionColumns } from "./columns";
 import { filterDefinitions } from "./filter-options";
 import {
   type ColumnSort,
+  filterValues,
   isFiltered,
   pageCount,
   readListState,
@@ -38,7 +45,7 @@ import {
 } from "./list-address";
 import { ListPager } from "./list-pager";
 import { ListToolbar } from "./list-toolbar";
-import { QuestionRow } from "./question-row";
+import { QuestionRow, questionOpenedBy } from "./question-row";
 
 export type QuestionListPageProps = {
   search: QuestionListSearch;
@@ -51,6 +58,7 @@ const NO_ROWS: Question[] = [];
 export function QuestionListPage({ search, onSearchChange }: QuestionListPageProps) {
   const qApi = useQApi();
   const queryClient = useQueryClient();
+  const navigate = useNavigate();
   const questions = useQuestionList(search);
   const categories = useCategories();
   const tags = useQuestionTags();
@@ -85,7 +93,24 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
       fallback: "删除题目失败",
       followUp: refreshList,
     });
-  const columns = useMemo(() => questionColumns((id, button) => setDeleting({ id, button })), []);
+  const restoreQuestion = useCallback(
+    (id: string) =>
+      runAction({
+        run: () => restoreQuestions(qApi, [id]),
+        success: "已取消归档",
+        fallback: BATCH_RESTORE_FALLBACK,
+        followUp: refreshList,
+      }),
+    [qApi, refreshList],
+  );
+  const columns = useMemo(
+    () =>
+      questionColumns(
+        (id, button) => setDeleting({ id, button }),
+        (id) => void restoreQuestion(id),
+      ),
+    [restoreQuestion],
+  );
   const definitions = useMemo(
     () => filterDefinitions(categories.data ?? [], tags.data ?? []),
     [categories.data, tags.data],
@@ -140,6 +165,21 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
       },
     });
   };
+
+  const batchRestore = async () => {
+    const ids = selectedIds(selectedRows);
+    if (ids.length === 0) return;
+    await runAction({
+      run: () => restoreQuestions(qApi, ids),
+      success: "已取消归档",
+      fallback: BATCH_RESTORE_FALLBACK,
+      followUp: async () => {
+        clearSelection();
+        await refreshList();
+      },
+    });
+  };
+  const showsArchived = filterValues(state.columnFilters, "status").includes("archived");
 
   const [shownOnce, setShownOnce] = useState(false);
   const firstLoadDone = questions.data !== undefined && !categories.isPending && !tags.isPending;
@@ -211,7 +251,13 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
               </tr>
             ))}
           </thead>
-          <tbody>
+          {/* biome-ignore lint/a11y/useKeyWithClickEvents: a pointer shortcut; each row's edit link is the keyboard's way */}
+          <tbody
+            onClick={(event) => {
+              const id = questionOpenedBy(event);
+              if (id) void navigate({ to: "/q/questions/$id", params: { id } });
+            }}
+          >
             {body ??
               table
                 .getRowModel()
@@ -242,6 +288,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
         onClear={clearSelection}
         onArchive={batchArchive}
         onDelete={batchDelete}
+        onRestore={showsArchived ? batchRestore : undefined}
       />
     </div>
   );

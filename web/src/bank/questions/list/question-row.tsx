@@ -15,7 +15,8 @@ export const QuestionRow = memo(function QuestionRow({ row, selected }: Question
   return (
     <tr
       data-state={selected ? "selected" : undefined}
-      className="border-b border-border last:border-0 hover:bg-muted/40 data-[state=selected]:bg-muted"
+      data-question-id={row.original.id}
+      className="cursor-pointer border-b border-border last:border-0 hover:bg-muted/40 data-[state=selected]:bg-muted"
     >
       {row.getVisibleCells().map((cell) => (
         <td key={cell.id} className="px-3 py-2 align-middle">
@@ -25,3 +26,17 @@ export const QuestionRow = memo(function QuestionRow({ row, selected }: Question
     </tr>
   );
 });
+
+/**
+ * The question a click on the table opens: a plain click on a row, outside its controls (check box,
+ * links, buttons) and not the end of a text selection. The keyboard reaches the same editor through
+ * the row's edit link.
+ */
+export function questionOpenedBy(event: React.MouseEvent<HTMLElement>): string | null {
+  if (event.button !== 0 || event.metaKey || event.ctrlKey || event.shiftKey || event.altKey) return null;
+  const target = event.target as HTMLElement;
+  if (target.closest("a, button, input, label, [role='checkbox'], [role='menu'], [role='dialog']"))
+    return null;
+  if ((window.getSelection()?.toString() ?? "") !== "") return null;
+  return target.closest<HTMLElement>("tr[data-question-id]")?.dataset.questionId ?? null;
+}

@@ -74,3 +74,11 @@ export function DeleteQuestionButton({ onAsk }: { onAsk: (button: HTMLElement) =
     </Button>
   );
 }
+
+export function RestoreQuestionButton({ onRestore }: { onRestore: () => void }) {
+  return (
+    <Button variant="ghost" size="sm" className="h-7 px-2 text-xs" onClick={onRestore}>
+      取消归档
+    </Button>
+  );
+}
