@@ -45,11 +45,11 @@ describe("AI settings in the desktop window", () => {
   it("saves a provider key and sets the default model, keeping the key out of the page's storage", async () => {
     await go("#/settings?tab=ai");
     await waitFor<boolean>(
-      `[...(document.getElementById("ai-provider")?.options ?? [])].some((o) => o.value === "deepseek")`,
+      `(await choiceValues(document.getElementById("ai-provider"))).includes("deepseek")`,
       Boolean,
       "the provider list",
     );
-    await inPage(`setValue(document.getElementById("ai-provider"), "deepseek");`);
+    await inPage(`await choose(document.getElementById("ai-provider"), "deepseek");`);
 
     // A key the runtime refuses is emptied from the field all the same.
     await inPage(
@@ -87,12 +87,12 @@ describe("AI settings in the desktop window", () => {
     expect(statSync(join(desktop.configDir, "auth.json")).mode & 0o777).toBe(0o600);
 
     await waitFor<boolean>(
-      `[...(document.getElementById("ai-model")?.options ?? [])].some((o) => o.value === "deepseek-v4-flash")`,
+      `(await choiceValues(document.getElementById("ai-model"))).includes("deepseek-v4-flash")`,
       Boolean,
       "the model list",
     );
     await inPage(
-      `setValue(document.getElementById("ai-model"), "deepseek-v4-flash");
+      `await choose(document.getElementById("ai-model"), "deepseek-v4-flash");
        button("设为默认").click();`,
     );
     await waitFor<string | null>(
@@ -316,7 +316,7 @@ describe("AI settings in the desktop window", () => {
     expect(total).toMatch(/^¥/);
 
     // Switching the unit redraws the money at once and is kept as the setting.
-    await inPage(`setValue(document.querySelector('select[aria-label="费用单位"]'), "usd");`);
+    await inPage(`await choose(document.querySelector('[role="combobox"][aria-label="费用单位"]'), "usd");`);
     await waitFor<string | null>(
       `text('[data-testid="usage-total"]')`,
       (shown) => shown?.startsWith("$") ?? false,
@@ -399,7 +399,7 @@ describe("AI settings in the desktop window", () => {
   it("clears the saved credential from the AI tab", async () => {
     await go("#/settings?tab=ai");
     await waitFor<boolean>(
-      `document.getElementById("ai-provider")?.value === "deepseek" && button("删除已保存的凭据")?.disabled === false`,
+      `chosen(document.getElementById("ai-provider")) === "deepseek" && button("删除已保存的凭据")?.disabled === false`,
       Boolean,
       "the configured provider",
     );

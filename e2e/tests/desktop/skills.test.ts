@@ -26,7 +26,7 @@ const PAGE_HELPERS = `
   // The drafts review of the first run card: badges, the save button, and each entry's text.
   const review = () => {
     const card = document.querySelector('section[aria-label^="技能运行："]');
-    const panel = card.querySelector('select[aria-label="保存到类别"]').parentElement.parentElement;
+    const panel = card.querySelector('[role="combobox"][aria-label="保存到类别"]').parentElement.parentElement;
     return {
       badges: [...panel.firstElementChild.children].map((b) => b.textContent),
       save: [...panel.querySelectorAll("button")].find((b) => b.textContent.startsWith("保存"))?.textContent ?? null,
@@ -271,13 +271,13 @@ describe("a skill run in the desktop window", () => {
 
     // Classified under a category that someone deletes before the save: the bank refuses every draft.
     await waitFor<boolean>(
-      `[...document.querySelector('select[aria-label="保存到类别"]').options].some((o) => o.value === ${JSON.stringify(doomed)})`,
+      `(await choiceValues(document.querySelector('[role="combobox"][aria-label="保存到类别"]'))).includes(${JSON.stringify(doomed)})`,
       Boolean,
       "the categories in the select",
     );
     await inPage(
-      `setValue(document.querySelector('select[aria-label="保存到类别"]'), ${JSON.stringify(doomed)});
-       setValue(document.querySelector('select[aria-label="难度"]'), "medium");`,
+      `await choose(document.querySelector('[role="combobox"][aria-label="保存到类别"]'), ${JSON.stringify(doomed)});
+       await choose(document.querySelector('[role="combobox"][aria-label="难度"]'), "medium");`,
     );
     await bankRequest(desktop.server.url, desktop.token, "DELETE", `/api/q/categories/${doomed}`);
     await inPage(
@@ -310,7 +310,7 @@ describe("a skill run in the desktop window", () => {
     // Another category, and the next save, pressed in the pending bar, writes them all, the correction
     // included.
     await inPage(
-      `setValue(document.querySelector('select[aria-label="保存到类别"]'), ${JSON.stringify(kept)});`,
+      `await choose(document.querySelector('[role="combobox"][aria-label="保存到类别"]'), ${JSON.stringify(kept)});`,
     );
     await inPage(`button("保存所选（3）", ${saveRow}).click();`);
     await waitFor<string[]>(

@@ -27,12 +27,45 @@ const AI_PAGE_HELPERS = `
     Object.getOwnPropertyDescriptor(proto, "value").set.call(field, value);
     field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
   };
+  // The interface's drop-down choices (Radix Select): a combobox button, its listbox only there while
+  // open. A plain click opens it and picks an option, as a tap does.
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 20));
+  const openChoices = async (combobox) => {
+    if (combobox.getAttribute("aria-expanded") !== "true") combobox.click();
+    for (let tries = 0; tries < 250; tries++) {
+      const list = document.querySelector('[role="listbox"]');
+      if (list) return list;
+      await pause();
+    }
+    throw new Error("the choices of " + combobox.getAttribute("aria-label") + " did not open");
+  };
+  const closedChoices = async () => {
+    while (document.querySelector('[role="listbox"]')) await pause();
+  };
+  // The values of a drop-down's options, read while it is open; it is closed again with Escape.
+  const choiceValues = async (combobox) => {
+    const list = await openChoices(combobox);
+    const values = [...list.querySelectorAll('[role="option"]')].map((option) => option.dataset.value);
+    list.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    await closedChoices();
+    return values;
+  };
+  // Picks the option with this value.
+  const choose = async (combobox, value) => {
+    const list = await openChoices(combobox);
+    const option = [...list.querySelectorAll('[role="option"]')].find((o) => o.dataset.value === value);
+    if (!option) throw new Error("no option " + value + " in " + combobox.getAttribute("aria-label"));
+    option.click();
+    await closedChoices();
+  };
+  // The chosen option's value ("" while none is).
+  const chosen = (combobox) => combobox?.dataset.value ?? null;
 `;
 
 export type AiDesktopOptions = {
   /** Names the scratch folder (`varnel-<name>-*`). */
   name: string;
-  /** The caller's own page helpers, beside `button`, `labelled` and `setValue`. */
+  /** The caller's own page helpers, beside `button`, `labelled`, `setValue` and the drop-down ones. */
   pageHelpers?: string;
   /** When given, the runtime gets this DeepSeek key and deepseek-v4-flash as its default model. */
   apiKey?: string;
