@@ -126,6 +126,16 @@ describe("paper analysis", () => {
       paper([{ difficulty: "easy" }, { difficulty: "hard" }]),
       { count: 2, parts: 0, score: 0, coefficient: 0.63, coefficientBasis: "count", untagged: [1, 2] },
     ],
+    [
+      "an empty paper still splits into the three difficulties",
+      paper([]),
+      {
+        untagged: [],
+        byDifficulty: ["easy", "medium", "hard"].map((key) =>
+          expect.objectContaining({ key, count: 0, score: 0 }),
+        ),
+      },
+    ],
   ])("%s", (_name, input, expected) => {
     const analysis = analysePaper(itemsOfPaper(input), categories);
     const { untagged, ...rest } = expected;

@@ -52,11 +52,12 @@ export function difficultyOf(item: Pick<AnalysisItem, "difficulty">): Difficulty
   return item.difficulty ?? UNRATED_AS;
 }
 
-/** Groups items under one or several keys each, in the order `keys` gives the keys. */
+/** Groups items under one or several keys each, in the order `order` gives the keys. */
 export function groupItems(
   items: readonly AnalysisItem[],
   keysOf: (item: AnalysisItem) => readonly string[],
   order: readonly { key: string; label: string }[],
+  keepEmpty = false,
 ): Bucket[] {
   const members = new Map<string, AnalysisItem[]>();
   for (const item of items)
@@ -66,8 +67,8 @@ export function groupItems(
       else members.set(key, [item]);
     }
   return order.flatMap(({ key, label }) => {
-    const list = members.get(key);
-    if (!list) return [];
+    const list = members.get(key) ?? [];
+    if (list.length === 0 && !keepEmpty) return [];
     return [
       {
         key,
@@ -166,7 +167,8 @@ export function analysePaper(
     ...coefficientOf(items, score),
     unrated: items.filter((item) => item.difficulty === null).length,
     byType: groupItems(items, (item) => [item.type], typeOrder(items)),
-    byDifficulty: groupItems(items, (item) => [difficultyOf(item)], DIFFICULTY_ORDER),
+    // All three difficulties, also when one has no item: the split reads the same on every paper.
+    byDifficulty: groupItems(items, (item) => [difficultyOf(item)], DIFFICULTY_ORDER, true),
     byCategory: groupItems(items, (item) => [categoryKey(item)], categoryOrder(items, categories)),
     byKnowledge: groupItems(items, knowledgeKeys, knowledgeOrder(items)),
     untagged: items.filter((item) => item.knowledge.length === 0),
