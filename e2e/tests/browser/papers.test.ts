@@ -297,6 +297,38 @@ describe("the papers", () => {
     expect(await serious(page)).toEqual([]);
   });
 
+  it("compares the stated total with the items, gives a section one score, and publishes", async () => {
+    const paperId = await created("POST", "/api/q/papers", {
+      title: "分值核对",
+      timeLimit: 45,
+      totalScore: 20,
+    });
+    const sectionId = await created("POST", "/api/q/paper-sections", { paperId, title: "一、解答题" });
+    for (const at of [0, 1, 2]) {
+      await created("POST", "/api/q/paper-items", { sectionId, questionId: questionIds[at], score: 5 });
+    }
+    const page = await open(`/q/papers/${paperId}`);
+    await page.getByText("各题分值合计 15 分，比总分 20 分少 5 分").waitFor();
+
+    await page.getByRole("button", { name: "编辑内容" }).click();
+    await page.getByRole("button", { name: "统一分值：第 1 个题块" }).click();
+    await page.getByLabel("本题块 3 道题，每题分值").fill("8");
+    await page.getByRole("button", { name: "应用" }).click();
+    await page.getByText("已统一为每题 8 分").waitFor();
+    await page.getByText("各题分值合计 24 分，比总分 20 分多 4 分").waitFor();
+    const fields = page.getByRole("spinbutton", { name: "本题分值" });
+    expect(
+      await fields.evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).value)),
+    ).toEqual(["8", "8", "8"]);
+    expect(await serious(page)).toEqual([]);
+
+    await page.getByRole("button", { name: "发布试卷" }).click();
+    await page.getByText("试卷已发布").waitFor();
+    await page.getByRole("button", { name: "改为草稿" }).waitFor();
+    const stored = (await api("GET", `/api/q/papers/${paperId}`)).json as Detail & { status: string };
+    expect([stored.status, stored.timeLimit, stored.totalScore]).toEqual(["published", 45, 20]);
+  });
+
   it("filters the list and deletes a paper without its questions", async () => {
     await seedPaper("Spring Quiz", [["一", [10]]]);
     const page = await open("/q/papers");

@@ -6,6 +6,7 @@ import type {
   ImportPaperRequest,
   Paper,
   PaperDetail,
+  PaperStatus,
   Question,
   QuestionListPage,
   QuestionListRequest,
@@ -39,7 +40,7 @@ export type CreatePaperArgs = {
   timeLimit?: number;
   totalScore?: number;
 };
-export type UpdatePaperArgs = CreatePaperArgs & { id: string };
+export type UpdatePaperArgs = CreatePaperArgs & { id: string; status?: PaperStatus };
 export type DeletePaperArgs = { id: string; deleteRelatedQuestions?: "true" | "false" };
 export type CreatePaperSectionArgs = { paperId: string; title?: string };
 export type UpdatePaperSectionArgs = { id: string; title?: string; description?: string; sortOrder?: number };

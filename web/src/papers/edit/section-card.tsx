@@ -10,6 +10,7 @@ import { keyOrigin, readShortcut, SECTION_SHORTCUTS } from "./alt-keys";
 import { descriptionToSend, titleToSend } from "./field-commits";
 import { ItemRow } from "./item-row";
 import type { Direction } from "./structure-moves";
+import { UniformScore } from "./uniform-score";
 import type { PaperActions } from "./use-paper-actions";
 
 export type SectionCardProps = {
@@ -35,6 +36,16 @@ export const DELETE_SECTION_QUESTION = "确定要删除整个题块吗？题块�
 export function SectionCard(props: SectionCardProps) {
   const { section, position, editing, actions } = props;
   const [picking, setPicking] = useState(false);
+  // Bumped when every score was set at once: the score fields keep what was typed, so they start over.
+  const [scoreRound, setScoreRound] = useState(0);
+  const setAllScores = async (score: number) => {
+    const done = await actions.setScores(
+      section.items.map((item) => item.id),
+      score,
+    );
+    if (done !== undefined) setScoreRound((round) => round + 1);
+    return done;
+  };
 
   const onKeyDown = (event: React.KeyboardEvent<HTMLElement>) => {
     if (!editing) return;
@@ -100,6 +111,9 @@ export function SectionCard(props: SectionCardProps) {
               <Plus aria-hidden />
               添加题目
             </Button>
+            {section.items.length > 0 && (
+              <UniformScore position={position} count={section.items.length} onApply={setAllScores} />
+            )}
             <Tooltip content="上移题块（Alt+↑）">
               <Button
                 variant="ghost"
@@ -138,7 +152,7 @@ export function SectionCard(props: SectionCardProps) {
         <ol className="flex flex-col gap-2">
           {section.items.map((item, index) => (
             <ItemRow
-              key={item.id}
+              key={`${item.id}:${scoreRound}`}
               item={item}
               sectionId={section.id}
               position={index + 1}

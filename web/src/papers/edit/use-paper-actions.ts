@@ -29,6 +29,16 @@ export function usePaperActions(paperId: string) {
         act(() => qApi.reorderPaperSections({ sectionIds }), "题块排序更新失败"),
       reorderItems: (itemIds: string[]) => act(() => qApi.reorderPaperItems({ itemIds }), "题目排序更新失败"),
       setScore: (id: string, score: number) => act(() => qApi.updatePaperItem({ id, score }), "更新分值失败"),
+      /** One score for every item given, one after another; resolves with their number, or undefined. */
+      setScores: (itemIds: readonly string[], score: number) =>
+        act(
+          async () => {
+            for (const id of itemIds) await qApi.updatePaperItem({ id, score });
+            return itemIds.length;
+          },
+          "更新分值失败",
+          `已统一为每题 ${score} 分`,
+        ),
       moveItem: (id: string, sectionId: string) =>
         act(() => qApi.updatePaperItem({ id, sectionId }), "移动题目失败", "题目已移动到目标题块"),
       removeItem: (id: string) => act(() => qApi.deletePaperItem({ id }), "移除题目失败", "题目已移除"),

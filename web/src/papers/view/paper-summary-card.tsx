@@ -3,10 +3,11 @@ import { Badge } from "@/components/ui/badge";
 import type { PaperDetail } from "@/lib/records";
 import { localDateTime, shownNumber } from "../list/paper-filters";
 import { PaperStatusBadge } from "../list/paper-status-badge";
-import { paperSummary } from "./paper-summary";
+import { paperSummary, scoreDifferenceText } from "./paper-summary";
 
 export function PaperSummaryCard({ paper }: { paper: PaperDetail }) {
   const summary = paperSummary(paper);
+  const difference = scoreDifferenceText(paper);
   const updated = localDateTime(paper.updatedAt);
   return (
     <section
@@ -35,6 +36,11 @@ export function PaperSummaryCard({ paper }: { paper: PaperDetail }) {
           </div>
         ))}
       </dl>
+      {difference && (
+        <p className="rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950 dark:text-amber-100">
+          {difference}
+        </p>
+      )}
       <div className="flex flex-wrap items-center gap-2 border-t border-border pt-3">
         <Badge variant="outline">时长 {shownNumber(paper.timeLimit)} 分钟</Badge>
         <Badge variant="outline">总分 {summary.score} 分</Badge>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PaperItem, PaperSection } from "@/lib/records";
-import { paperQuestionIds, paperSummary, sectionTotalText } from "./paper-summary";
+import { paperQuestionIds, paperSummary, scoreDifferenceText, sectionTotalText } from "./paper-summary";
 
 const item = (questionId: string, score: number | null | undefined): PaperItem =>
   ({ id: `item-${questionId}`, sectionId: "s", questionId, score }) as PaperItem;
@@ -28,6 +28,15 @@ describe("paper figures", () => {
     ["a stated zero is still stated", 0, { scoreLabel: "总分", score: 0 }],
   ])("%s", (_name, totalScore, expected) =>
     expect(paperSummary({ sections, totalScore })).toEqual({ sections: 3, questions: 5, ...expected }),
+  );
+
+  it.each<[string, number | null, string | null]>([
+    ["no stated total", null, null],
+    ["a total the items reach", 18, null],
+    ["items short of the total", 100, "各题分值合计 18 分，比总分 100 分少 82 分"],
+    ["items over the total", 15, "各题分值合计 18 分，比总分 15 分多 3 分"],
+  ])("compares the items' scores with %s", (_name, totalScore, text) =>
+    expect(scoreDifferenceText({ sections, totalScore })).toBe(text),
   );
 
   it("collects the question ids of every section", () =>

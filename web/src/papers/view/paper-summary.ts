@@ -42,6 +42,19 @@ export function paperSummary(paper: Pick<PaperDetail, "sections" | "totalScore">
   };
 }
 
+/**
+ * How the items' scores fall short of or exceed the paper's stated total, e.g.
+ * "各题分值合计 82 分，比总分 100 分少 18 分"; null when the paper states none or they agree.
+ */
+export function scoreDifferenceText(paper: Pick<PaperDetail, "sections" | "totalScore">): string | null {
+  if (typeof paper.totalScore !== "number") return null;
+  const sum = paper.sections.reduce((total, section) => total + sectionTotal(section).sum, 0);
+  const difference = sum - paper.totalScore;
+  if (difference === 0) return null;
+  const side = difference < 0 ? "少" : "多";
+  return `各题分值合计 ${sum} 分，比总分 ${paper.totalScore} 分${side} ${Math.abs(difference)} 分`;
+}
+
 /** Every question the paper holds, whatever section holds it. */
 export function paperQuestionIds(paper: Pick<PaperDetail, "sections">): Set<string> {
   return new Set(paper.sections.flatMap((section) => section.items.map((item) => item.questionId)));

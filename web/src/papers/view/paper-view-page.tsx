@@ -11,6 +11,7 @@ import { ExportButtons } from "../export/export-buttons";
 import { PaperInfoDialog } from "../list/paper-info-dialog";
 import { PaperSummaryCard } from "./paper-summary-card";
 import { PaperTabs } from "./paper-tabs";
+import { PaperStatusSwitch } from "./status-switch";
 
 export type PaperViewPageProps = {
   paperId: string;
@@ -70,6 +71,7 @@ export function PaperViewPage({ paperId, onTitleChange }: PaperViewPageProps) {
             刷新
           </Button>
           <ExportButtons paper={detail} />
+          <PaperStatusSwitch paper={detail} />
           {editing && (
             <Button variant="outline" onClick={() => setInfoOpen(true)}>
               <Info aria-hidden />
