@@ -101,9 +101,9 @@ export function MathBlockView(props: ReactNodeViewProps) {
           role="button"
           tabIndex={0}
           data-formula-control=""
-          aria-label={`公式 ${formula.latex}，双击或按回车编辑`}
           className="cursor-pointer overflow-x-auto rounded-md px-2 outline-none hover:bg-muted/60 focus-visible:ring-2 focus-visible:ring-ring"
-          title="双击编辑公式"
+          // Named by the typeset formula itself (its MathML), so the name holds the text shown.
+          title="双击或按回车编辑公式"
           onDoubleClick={open}
           onKeyDown={(event) => {
             if (event.key === "Enter") {
@@ -177,9 +177,8 @@ export function MathInlineView(props: ReactNodeViewProps) {
         <button
           type="button"
           data-formula-control=""
-          aria-label={`公式 ${formula.latex}，点击或按回车编辑`}
           className="cursor-pointer rounded bg-transparent p-0 outline-none focus-visible:ring-2 focus-visible:ring-ring"
-          title="点击编辑公式"
+          title="点击或按回车编辑公式"
           onClick={open}
         >
           <FormulaPreview latex={formula.latex} display={false} />
