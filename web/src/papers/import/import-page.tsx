@@ -9,10 +9,12 @@ import { toast } from "sonner";
 import { LazyRichInput } from "@/components/rich-input/lazy";
 import { Button } from "@/components/ui/button";
 import { errorMessage } from "@/components/ui/error-message";
+import { useWordImport, WordImportButton, WordImportWarnings } from "@/lib/docx-import/word-import";
 import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { JSONContent } from "@/lib/records";
+import { arrangeWordPaper } from "./docx/word-paper";
 import { holdsUnsavedPicture, importedPaperId, importPaperRequest, itemScoreUpdates } from "./import-request";
 import { type PaperPreview, parsePaper } from "./paper-grammar";
 import { PreviewPanel } from "./preview-panel";
@@ -35,6 +37,11 @@ export function ImportPage() {
   const [importing, setImporting] = useState(false);
   // Pasted pictures are still on their way to the server; a request must not carry them inline.
   const [busy, setBusy] = useState(false);
+  // A Word document replaces the paste area's content, as a paste into an empty area would.
+  const word = useWordImport(({ doc }) => {
+    setContent(arrangeWordPaper(doc));
+    setTouched(true);
+  });
 
   // The import request holds no scores: they go onto the new paper's items once it exists. The paper
   // is there either way, so a failure here is said as such and the user fixes scores in the paper.
@@ -70,7 +77,7 @@ export function ImportPage() {
   };
 
   return (
-    <div className="flex flex-col gap-4 pb-10">
+    <div className="flex flex-col gap-4 pb-10" {...word.dropHandlers}>
       <header className="flex flex-col gap-1">
         <h1 className="text-2xl font-semibold">快速解析导入</h1>
         <p className="text-sm text-muted-foreground">将整卷文本粘贴到下方，自动识别题目结构并导入系统。</p>
@@ -112,12 +119,16 @@ export function ImportPage() {
               onBusyChange={(_id, isBusy) => setBusy(isBusy)}
             />
           </div>
-          <div className="flex justify-end gap-2">
+          <div className="flex flex-wrap justify-end gap-2">
+            <div className="mr-auto">
+              <WordImportButton importer={word} label="导入 Word 文档" />
+            </div>
             <Button
               variant="outline"
               onClick={() => {
                 setContent(null);
                 setTouched(false);
+                word.clearWarnings();
               }}
             >
               清空内容
@@ -129,6 +140,7 @@ export function ImportPage() {
         </div>
         <div className="flex flex-col gap-3 self-start lg:sticky lg:top-4">
           <PreviewPanel preview={preview} />
+          <WordImportWarnings warnings={word.warnings} />
           {preview && (
             <Button
               className="w-full"

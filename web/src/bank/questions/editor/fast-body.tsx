@@ -1,6 +1,7 @@
 // Fast mode: the guide to the structured-text markers over one input holding the whole question.
 import { Lightbulb } from "lucide-react";
 import { LazyRichInput } from "@/components/rich-input/lazy";
+import { useWordImport, WordImportButton, WordImportWarnings } from "@/lib/docx-import/word-import";
 import type { JSONContent } from "@/lib/records";
 
 /** Each point: what it marks, the two ways a line may start, and the closing words. */
@@ -20,8 +21,10 @@ type FastBodyProps = {
 };
 
 export function FastBody({ document, onChange, onBusyChange }: FastBodyProps) {
+  // A Word document with one or more questions fills the text, as a paste would.
+  const word = useWordImport(({ doc }) => onChange(doc));
   return (
-    <div className="flex flex-col gap-3">
+    <div className="flex flex-col gap-3" {...word.dropHandlers}>
       <aside
         aria-labelledby="fast-guide-title"
         className="rounded-lg border border-blue-200 bg-blue-50/60 p-3 text-sm dark:border-blue-900 dark:bg-blue-950/30"
@@ -48,6 +51,8 @@ export function FastBody({ document, onChange, onBusyChange }: FastBodyProps) {
         aria-label="题目内容"
         placeholder="在此粘贴或输入整道题目"
       />
+      <WordImportButton importer={word} label="导入 Word" />
+      <WordImportWarnings warnings={word.warnings} />
     </div>
   );
 }
