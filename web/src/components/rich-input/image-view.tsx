@@ -16,6 +16,7 @@ export function ImageView({ node, selected, updateAttributes }: ReactNodeViewPro
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const src = typeof node.attrs.src === "string" ? node.attrs.src : "";
   const alt = typeof node.attrs.alt === "string" ? node.attrs.alt : "";
+  const width = imageWidth(node.attrs.width);
 
   const startResize = (event: PointerEvent<HTMLSpanElement>) => {
     const frame = frameRef.current;
@@ -48,9 +49,15 @@ export function ImageView({ node, selected, updateAttributes }: ReactNodeViewPro
       <span
         ref={frameRef}
         className={`relative inline-block max-w-full align-top ${selected ? "ring-2 ring-ring" : ""}`}
-        style={{ width: dragWidth === null ? imageWidth(node.attrs.width) : `${dragWidth}px` }}
+        style={{ width: dragWidth === null ? width : `${dragWidth}px` }}
       >
-        <img src={src} alt={alt} draggable={false} className="block h-auto w-full rounded-md" />
+        <img
+          src={src}
+          alt={alt}
+          draggable={false}
+          // At its natural width the picture sizes the frame; at a set width it fills the frame.
+          className={`block h-auto rounded-md ${width === "auto" && dragWidth === null ? "max-w-full" : "w-full"}`}
+        />
         {selected && (
           <span
             data-resize-handle=""

@@ -20,7 +20,10 @@ function stringAttr(node: JSONContent, name: string): string | undefined {
   return typeof value === "string" ? value : undefined;
 }
 
-/** The image's width as CSS: a number is pixels, "100%" (and any missing value) fills the column. */
+/**
+ * The image's width as CSS: a number is pixels, "100%" fills the column, and a missing value is the
+ * picture's natural width ("auto"; the column still caps it), so a small figure is not stretched.
+ */
 export function imageWidth(width: unknown): string {
   if (typeof width === "number" && Number.isFinite(width) && width > 0) return `${width}px`;
   if (typeof width === "string") {
@@ -28,7 +31,7 @@ export function imageWidth(width: unknown): string {
     if (/^\d+(\.\d+)?$/.test(trimmed)) return `${trimmed}px`;
     if (/^\d+(\.\d+)?(px|%)$/.test(trimmed)) return trimmed;
   }
-  return "100%";
+  return "auto";
 }
 
 function applyMark(mark: JSONMark, child: ReactNode): ReactNode {

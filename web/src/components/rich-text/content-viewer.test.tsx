@@ -114,11 +114,13 @@ describe("ContentViewer", () => {
       doc(
         { type: "image", attrs: { src: "https://example.cn/p.png", alt: "图", width: 240 } },
         { type: "image", attrs: { src: "https://example.cn/q.png", width: "100%" } },
+        { type: "image", attrs: { src: "https://example.cn/r.png" } },
         { type: "image", attrs: { src: null } },
       ),
       (view) => {
         const images = view.querySelectorAll("img");
-        expect(images).toHaveLength(2);
+        expect(images).toHaveLength(3);
+        expect(images[2]?.style.width).toBe("auto");
         expect(images[0]?.getAttribute("alt")).toBe("图");
         expect(images[0]?.style.width).toBe("240px");
         expect(images[1]?.style.width).toBe("100%");
