@@ -26,6 +26,9 @@ export default defineConfig({
     emptyOutDir: true,
     chunkSizeWarningLimit: 2048,
     cssCodeSplit: false,
+    // Fonts stay files: the pages' content policy loads fonts from our own origin only, and a small
+    // font inlined as a data: address was refused on every page.
+    assetsInlineLimit: (file) => (/\.(woff2?|ttf)$/.test(file) ? false : undefined),
     // The page names its scripts outright. A preload link for them only fetched each one a second
     // time in the desktop window; a screen's chunk still fetches its imports alongside.
     modulePreload: {
