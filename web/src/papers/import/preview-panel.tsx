@@ -32,21 +32,19 @@ export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
               return (
                 // biome-ignore lint/suspicious/noArrayIndexKey: a snapshot; sections never move
                 <li key={index} className="flex flex-col gap-1 rounded-md border border-border p-3">
-                  <div className="flex items-start justify-between gap-2">
-                    <span className="font-medium break-words">{summary.title}</span>
-                    <span className="flex shrink-0 gap-1">
-                      <Badge variant="secondary">{summary.count} 道题</Badge>
-                      {summary.score !== null && <Badge variant="outline">{summary.score} 分</Badge>}
-                    </span>
-                  </div>
+                  <span className="font-medium break-words">{summary.title}</span>
+                  <span className="flex flex-wrap gap-1">
+                    <Badge variant="secondary">{summary.count} 道题</Badge>
+                    {summary.score !== null && <Badge variant="outline">{summary.score} 分</Badge>}
+                  </span>
                   {summary.note && (
                     <p className="text-xs text-amber-800 dark:text-amber-300">{summary.note}</p>
                   )}
                   {summary.lines.map((line, i) => (
                     // biome-ignore lint/suspicious/noArrayIndexKey: at most three fixed lines
-                    <p key={i} className="flex justify-between gap-2 text-muted-foreground">
+                    <p key={i} className="flex flex-col text-muted-foreground">
                       <span className="truncate">{line.text}</span>
-                      <span className="shrink-0 text-xs">{line.note}</span>
+                      <span className="text-xs">{line.note}</span>
                     </p>
                   ))}
                   {summary.rest > 0 && (
