@@ -1,6 +1,7 @@
 // The paper view's Word exports in Chromium against a seeded varnel-server: each button delivers a
-// download named after the paper, which LibreOffice opens; the rich one carries the server's pictures
-// (a WebP one redrawn as PNG) and a typeset formula.
+// download named after the paper, which LibreOffice opens; the rich one asks which copy first
+// (students', teacher's, answer sheet) and carries the server's pictures (a WebP one redrawn as PNG)
+// and a typeset formula.
 
 import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -17,6 +18,7 @@ import {
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "../support/browser.js";
+import { seriousViolations } from "../support/browser-suite.js";
 import { webDist } from "../support/paths.js";
 
 const run = promisify(execFile);
@@ -119,7 +121,9 @@ afterAll(async () => {
 });
 
 async function openPaper(): Promise<Page> {
-  const page = await browser.newPage({ acceptDownloads: true });
+  // A page of its own context: the accessibility scan of the export dialog needs one.
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
   await page.goto(`${server.url}/q/papers/${paperId}`);
   if (await page.getByLabel("用户名或邮箱").isVisible()) {
     await page.getByLabel("用户名或邮箱").fill(ADMIN.username);
@@ -130,14 +134,29 @@ async function openPaper(): Promise<Page> {
   return page;
 }
 
-/** Clicks an export button and answers the download's name and the PDF LibreOffice makes of it. */
-async function exportWith(page: Page, button: string, name: string): Promise<{ file: string; pdf: string }> {
+/**
+ * Clicks an export button (choosing the copy where one is asked for) and answers the download's name
+ * and the PDF LibreOffice makes of it.
+ */
+async function exportWith(
+  page: Page,
+  button: string,
+  name: string,
+  done: string,
+  copy?: string,
+): Promise<{ file: string; pdf: string }> {
   const downloaded = page.waitForEvent("download");
   await page.getByRole("button", { name: button, exact: true }).click();
+  if (copy !== undefined) {
+    const dialog = page.getByRole("dialog", { name: "导出 Word（含公式与图片）" });
+    await dialog.getByRole("radio", { name: copy }).check();
+    expect(await seriousViolations(page)).toEqual([]);
+    await dialog.getByRole("button", { name: "导出", exact: true }).click();
+  }
   const download = await downloaded;
   const docx = join(folder, `${name}.docx`);
   await download.saveAs(docx);
-  await page.getByText("Word 已生成，请查看下载").waitFor();
+  await page.getByText(done).first().waitFor();
   await run(
     "soffice",
     [
@@ -154,20 +173,83 @@ async function exportWith(page: Page, button: string, name: string): Promise<{ f
   return { file: download.suggestedFilename(), pdf: join(folder, `${name}.pdf`) };
 }
 
+type Expected = {
+  file: string;
+  done: string;
+  copy?: string;
+  pictures: string[];
+  formula: boolean;
+  /** Texts the copy holds, and texts it must not. */
+  holds: string[];
+  lacks: string[];
+};
+
+const PLAIN_DONE = "已导出纯文本版：其中 1 个公式、2 张图片未包含";
+const RICH_DONE = "Word 已生成，请查看下载";
+
 describe("the Word export of the paper view", () => {
-  it.each([
-    ["导出 Word", "plain", { pictures: [] as string[], formula: false }],
-    ["导出 Word（含公式与图片）", "rich", { pictures: ["1x1", "64x32"], formula: true }],
+  it.each<[string, string, Expected]>([
+    [
+      "导出 Word",
+      "plain",
+      {
+        file: "高一数学_期中_函数.docx",
+        done: PLAIN_DONE,
+        pictures: [],
+        formula: false,
+        holds: ["的结果是 ____。", "参考答案与解析"],
+        lacks: [],
+      },
+    ],
+    [
+      "导出 Word（含公式与图片）",
+      "student",
+      {
+        file: "高一数学_期中_函数（学生版）.docx",
+        done: RICH_DONE,
+        copy: "学生版",
+        pictures: ["1x1", "64x32"],
+        formula: true,
+        holds: ["姓名：", "一、填空题", "1. 化简", "的结果是 ____。"],
+        lacks: ["参考答案", "x + 1"],
+      },
+    ],
+    [
+      "导出 Word（含公式与图片）",
+      "teacher",
+      {
+        file: "高一数学_期中_函数（教师版）.docx",
+        done: RICH_DONE,
+        copy: "教师版",
+        pictures: ["1x1", "64x32"],
+        formula: true,
+        holds: ["的结果是 ____。", "参考答案与解析", "1. x + 1"],
+        lacks: [],
+      },
+    ],
+    [
+      "导出 Word（含公式与图片）",
+      "answers",
+      {
+        file: "高一数学_期中_函数（答案卷）.docx",
+        done: RICH_DONE,
+        copy: "答案卷",
+        pictures: [],
+        formula: false,
+        holds: ["参考答案", "一、填空题", "1. x + 1"],
+        lacks: ["的结果是", "姓名："],
+      },
+    ],
   ])(
-    "%s downloads a document LibreOffice opens",
+    "%s (%s) downloads a document LibreOffice opens",
     async (button, name, expected) => {
       const page = await openPaper();
       try {
-        const { file, pdf } = await exportWith(page, button, name);
-        expect(file).toBe("高一数学_期中_函数.docx");
+        const { file, pdf } = await exportWith(page, button, name, expected.done, expected.copy);
+        expect(file).toBe(expected.file);
         const { stdout: text } = await run("pdftotext", ["-layout", pdf, "-"]);
-        expect(text).toContain("的结果是 ____。");
-        expect(text).toContain("参考答案与解析");
+        for (const words of expected.holds) expect(text).toContain(words);
+        for (const words of expected.lacks) expect(text).not.toContain(words);
         expect(text).not.toContain("\\frac");
         // The formula's denominator shows only where the formula is typeset.
         expect(/x\s*[−-]\s*1/.test(text)).toBe(expected.formula);
@@ -178,7 +260,7 @@ describe("the Word export of the paper view", () => {
           .map((l) => l.trim().split(/\s+/).slice(3, 5).join("x"));
         expect(sizes.sort()).toEqual(expected.pictures);
       } finally {
-        await page.close();
+        await page.context().close();
       }
     },
     240_000,
