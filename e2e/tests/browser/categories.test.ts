@@ -141,7 +141,17 @@ describe("the categories screen", () => {
     expect(await input.evaluate((el) => el === document.activeElement)).toBe(true);
     await input.fill(" 函数 ");
     await knowledge.getByText("「函数」已存在（2 题），保存后将合并到该标签。").waitFor();
+    // Asked first, naming how many questions are rewritten; 返回 sends nothing.
     await input.press("Enter");
+    const ask = knowledge.getByRole("alert");
+    await ask
+      .getByText("将改写使用「函数概念」的 1 道题，把标签合并到「函数」（已有 2 道题）。确定吗？")
+      .waitFor();
+    await ask.getByRole("button", { name: "返回" }).click();
+    await ask.waitFor({ state: "detached" });
+    expect((await tagUsage()).filter((t) => t.kind === "knowledge")).toHaveLength(2);
+    await input.press("Enter");
+    await ask.getByRole("button", { name: "确定合并" }).click();
     await page.getByText("已更新 1 道题的标签").waitFor();
     await knowledge.getByRole("heading", { name: "知识点 · 1" }).waitFor();
     expect(await knowledge.getByRole("listitem").allInnerTexts()).toEqual([

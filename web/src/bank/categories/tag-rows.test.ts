@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TagUsage } from "@/lib/records";
-import { renameDecision, tagGroups } from "./tag-rows";
+import { renameDecision, renameQuestion, tagGroups } from "./tag-rows";
 
 const tags: TagUsage[] = [
   { kind: "source", value: "课本", count: 2 },
@@ -34,5 +34,16 @@ describe("renameDecision", () => {
     ["课本", { action: "rename", to: "课本" }],
   ])("renaming Function to %j", (input, expected) =>
     expect(renameDecision(fn, input, tags)).toEqual(expected),
+  );
+});
+
+describe("renameQuestion", () => {
+  const fn = tags[1] as TagUsage;
+  it.each([
+    ["Function", null],
+    ["函数", "将改写使用「Function」的 4 道题，标签改为「函数」。确定吗？"],
+    ["几何", "将改写使用「Function」的 4 道题，把标签合并到「几何」（已有 3 道题）。确定吗？"],
+  ])("renaming Function to %j asks %j", (input, question) =>
+    expect(renameQuestion(fn, renameDecision(fn, input, tags))).toBe(question),
   );
 });

@@ -29,6 +29,17 @@ export function renameDecision(tag: TagUsage, input: string, tags: readonly TagU
   return into ? { action: "merge", to, into } : { action: "rename", to };
 }
 
+/** The question asked before a rename or merge rewrites questions, naming how many. */
+export function renameQuestion(tag: TagUsage, decision: RenameDecision): string | null {
+  if (decision.action === "rename") {
+    return `将改写使用「${tag.value}」的 ${tag.count} 道题，标签改为「${decision.to}」。确定吗？`;
+  }
+  if (decision.action === "merge") {
+    return `将改写使用「${tag.value}」的 ${tag.count} 道题，把标签合并到「${decision.to}」（已有 ${decision.into.count} 道题）。确定吗？`;
+  }
+  return null;
+}
+
 /** Rows are told apart by kind and value. */
 export function tagKey(tag: Pick<TagUsage, "kind" | "value">): string {
   return `${tag.kind}\u0000${tag.value}`;

@@ -12,7 +12,7 @@ import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { TagUsage } from "@/lib/records";
 import { tagKindLabel } from "@/lib/records/enums";
-import { renameDecision, tagGroups, tagKey } from "./tag-rows";
+import { renameDecision, renameQuestion, tagGroups, tagKey } from "./tag-rows";
 
 const NO_TAGS: TagUsage[] = [];
 
@@ -121,7 +121,15 @@ type TagRowProps = {
 
 function TagRow({ tag, all, editing, busy, onEdit, onCancel, onRename, onRemove }: TagRowProps) {
   const [input, setInput] = useState(tag.value);
+  // The question asked before the questions are rewritten; null while the value is being typed.
+  const [asking, setAsking] = useState<string | null>(null);
   const decision = editing ? renameDecision(tag, input, all) : null;
+  const save = () => {
+    if (busy || decision === null) return;
+    const question = renameQuestion(tag, decision);
+    if (question === null) void onRename(input);
+    else setAsking(question);
+  };
   // Closing the input hands focus back to the button that opened it.
   const renameButton = useRef<HTMLButtonElement>(null);
   const wasEditing = useRef(editing);
@@ -139,25 +147,42 @@ function TagRow({ tag, all, editing, busy, onEdit, onCancel, onRename, onRemove 
             aria-label={`重命名标签 ${tag.value}`}
             className="max-w-xs"
             value={input}
+            readOnly={asking !== null}
             onChange={(event) => setInput(event.target.value)}
             onKeyDown={(event) => {
               if (event.key === "Enter") {
                 event.preventDefault();
-                if (!busy) void onRename(input);
+                save();
               } else if (event.key === "Escape") {
                 event.preventDefault();
-                onCancel();
+                if (asking !== null) setAsking(null);
+                else onCancel();
               }
             }}
           />
-          <Button size="sm" disabled={busy} onClick={() => void onRename(input)}>
+          <Button size="sm" disabled={busy || asking !== null} onClick={save}>
             保存
           </Button>
           <Button size="sm" variant="outline" onClick={onCancel}>
             取消
           </Button>
         </div>
-        {decision?.action === "merge" && (
+        {asking !== null && (
+          <div role="alert" className="flex flex-wrap items-center gap-2 text-sm">
+            <span>{asking}</span>
+            <Button
+              size="sm"
+              disabled={busy}
+              onClick={() => void onRename(input).finally(() => setAsking(null))}
+            >
+              {decision?.action === "merge" ? "确定合并" : "确定改写"}
+            </Button>
+            <Button size="sm" variant="outline" onClick={() => setAsking(null)}>
+              返回
+            </Button>
+          </div>
+        )}
+        {asking === null && decision?.action === "merge" && (
           <p className="text-sm text-amber-700 dark:text-amber-300" role="status">
             「{decision.to}」已存在（{decision.into.count} 题），保存后将合并到该标签。
           </p>
