@@ -171,5 +171,51 @@ describe("the bank in the desktop window", () => {
       Boolean,
       "the saved question in the list",
     );
+
+    // A changed editor holds the sidebar's navigation until the question is answered: 取消 stays.
+    await inPage(win, `location.hash = "#/q/questions/new";`);
+    await waitInPage<boolean>(
+      win,
+      `document.querySelector("#fast-editor") !== null`,
+      Boolean,
+      "a new editor",
+    );
+    await inPage(
+      win,
+      `const editor = document.querySelector("#fast-editor");
+       editor.focus();
+       const transfer = new DataTransfer();
+       transfer.setData("text/plain", "未保存的草稿");
+       editor.dispatchEvent(new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));`,
+    );
+    await waitInPage<boolean>(
+      win,
+      `document.querySelector("#fast-editor").textContent.includes("未保存的草稿")`,
+      Boolean,
+      "the draft",
+    );
+    const ask = `document.querySelector('[role="alertdialog"]')`;
+    const answer = (text: string) =>
+      `[...${ask}.querySelectorAll("button")].find((b) => b.textContent.trim() === "${text}").click();`;
+    await win.click('nav a[href$="/q/papers"]');
+    await waitInPage<string | null>(
+      win,
+      `${ask}?.textContent ?? null`,
+      (text) => text?.includes("当前题目尚未保存，离开后修改将丢失。确定离开吗？") === true,
+      "the unsaved-changes question",
+    );
+    const read = (expression: string) => win?.executeAsync(`arguments[arguments.length - 1](${expression});`);
+    expect(await read("location.hash")).toBe("#/q/questions/new");
+    await inPage(win, answer("取消"));
+    await waitInPage<boolean>(win, `${ask} === null`, Boolean, "the question closed");
+    expect(await read("location.hash")).toBe("#/q/questions/new");
+    expect(await read(`document.querySelector("#fast-editor").textContent.includes("未保存的草稿")`)).toBe(
+      true,
+    );
+
+    await win.click('nav a[href$="/q/papers"]');
+    await waitInPage<boolean>(win, `${ask} !== null`, Boolean, "the question asked again");
+    await inPage(win, answer("确定"));
+    await waitInPage<string>(win, "location.hash", (value) => value.startsWith("#/q/papers"), "the papers");
   }, 240_000);
 });
