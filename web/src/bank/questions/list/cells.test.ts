@@ -45,5 +45,8 @@ describe("question table cells", () => {
     expect(titleCell({ title })).toBe("第一段 第二段");
   });
 
+  it("names a stored blank stem instead of leaving the cell empty", () =>
+    expect(titleCell({ title: { type: "doc", content: [{ type: "paragraph" }] } })).toBe("（无题干）"));
+
   it("numbers rows across pages", () => expect(rowNumber(2, 20, 4)).toBe(45));
 });

@@ -17,9 +17,9 @@ export function tagCell(question: Pick<Question, "tags">): { shown: string[]; mo
   return { shown: values.slice(0, SHOWN_TAGS), more: Math.max(0, values.length - SHOWN_TAGS) };
 }
 
-/** The stem on one line, formulas as their TeX and pictures as "[图片]". */
+/** The stem on one line, formulas as their TeX and pictures as "[图片]"; a blank one says so. */
 export function titleCell(question: Pick<Question, "title">): string {
-  return contentToDisplayLine(question.title);
+  return contentToDisplayLine(question.title) || "（无题干）";
 }
 
 export function updatedAtCell(value: unknown): string {
