@@ -129,7 +129,7 @@ TEST_F(Commands, RefusesUnlistedNamesAndUnreadableArgumentsWithoutRunning) {
       EXPECT_NE(text.get<std::string>().find(name), std::string::npos) << text;
     }
   }
-  EXPECT_EQ(state_.inner().request_counter.load(), 0u) << "no request line was written";
+  EXPECT_EQ(state_.requests_issued(), 0u) << "no request line was written";
   EXPECT_TRUE(platform_.opened.empty());
   EXPECT_FALSE(platform_.dark.has_value());
 }

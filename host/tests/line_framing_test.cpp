@@ -31,3 +31,13 @@ TEST(LineFraming, KeepsAnUnterminatedTailUntilTheStreamEnds) {
   EXPECT_TRUE(framing.feed("tial ").empty());
   EXPECT_EQ(framing.finish(), "partial");
 }
+
+TEST(LineFraming, KeepsTheSpacesOfStandardErrorLinesButNotTheirCarriageReturns) {
+  LineFraming framing(LineFraming::Spaces::kKeep);
+  auto lines = framing.feed("  warn: 慢\r\n\n \t \r\nno cr  \n  la");
+  EXPECT_EQ(lines, (std::vector<std::string>{"  warn: 慢", "no cr  "}));
+  EXPECT_TRUE(framing.feed("st\r").empty());
+  EXPECT_EQ(framing.finish(), "  last");
+  EXPECT_TRUE(framing.feed("   ").empty());
+  EXPECT_EQ(framing.finish(), "") << "a blank tail is no line";
+}

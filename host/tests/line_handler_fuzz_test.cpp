@@ -174,11 +174,10 @@ void check_one_stream(std::uint64_t seed) {
   ASSERT_EQ(cut.finish(), whole.finish());
 
   sidecar::SidecarState state;
-  auto& inner = state.inner();
   std::vector<sidecar::ReplyReceiver> receivers;
   for (int i = 0; i < 12; ++i) {
     auto [sender, receiver] = sidecar::make_reply_channel();
-    inner.pending.insert_or_assign("req-" + std::to_string(i), std::move(sender));
+    ASSERT_TRUE(state.await_reply("req-" + std::to_string(i), std::move(sender)));
     receivers.push_back(std::move(receiver));
   }
   RecordingSink sink;
@@ -186,13 +185,13 @@ void check_one_stream(std::uint64_t seed) {
   std::size_t handled = 0;
   bool broken = false;
   for (auto chunk : maker.chunks(stream)) {
-    if (!sidecar::handle_output_chunk(inner, sink, framing, chunk)) {
+    if (!sidecar::handle_output_chunk(state, sink, framing, chunk)) {
       broken = true;
       break;
     }
   }
   if (!broken) {
-    sidecar::handle_output_end(inner, sink, framing);
+    sidecar::handle_output_end(state, sink, framing);
   }
   for (const auto& line : expected) {
     if (!sidecar::is_valid_utf8(line)) {
@@ -206,7 +205,7 @@ void check_one_stream(std::uint64_t seed) {
   const auto events = sink.events();
   std::size_t answered = 0;
   for (std::size_t i = 0; i < receivers.size(); ++i) {
-    const bool still_pending = inner.pending.contains("req-" + std::to_string(i));
+    const bool still_pending = state.is_awaiting("req-" + std::to_string(i));
     auto response = receivers[i].wait_for(std::chrono::milliseconds(0));
     EXPECT_EQ(response.has_value(), !still_pending);
     if (response) {

@@ -80,10 +80,7 @@ Result<nlohmann::json, sidecar::SidecarFailure> SidecarTest::call(const std::str
   return sidecar::send_request(app_, state_, method, params);
 }
 
-std::size_t SidecarTest::pending_count() {
-  std::lock_guard lock(state_.inner().pending_mutex);
-  return state_.inner().pending.size();
-}
+std::size_t SidecarTest::pending_count() { return state_.awaiting_count(); }
 
 void SidecarTest::write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

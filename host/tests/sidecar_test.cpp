@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "sidecar/data_folders.h"
 #include "sidecar_fixture.h"
 
 namespace varnel::testing {
@@ -103,7 +104,7 @@ TEST_F(Supervisor, StartFailuresNameTheirCauseAndLeaveTheSlotEmpty) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), c.expected);
     EXPECT_FALSE(sidecar::host_status(app_, state_).running);
-    EXPECT_EQ(state_.inner().request_counter.load(), 0u) << "no id is taken before the start";
+    EXPECT_EQ(state_.requests_issued(), 0u) << "no id is taken before the start";
   }
 }
 
@@ -239,7 +240,7 @@ TEST_F(Supervisor, RestartEndsWaitingCallsAtOnceAndIdsContinue) {
   EXPECT_FALSE(process_exists(first_pid)) << "killed and reaped";
   EXPECT_FALSE(sidecar::ai_restart(app_, state_).running) << "a second restart finds nothing";
 
-  const auto issued = state_.inner().request_counter.load();
+  const auto issued = state_.requests_issued();
   EXPECT_GE(issued, 4u);
   auto next = call("echo");
   ASSERT_TRUE(next.ok());

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "sidecar/data_folders.h"
 #include "sidecar/request.h"
 
 namespace varnel::app {

@@ -12,13 +12,26 @@ std::string_view trim_line(std::string_view line) {
   return line.substr(first, last - first + 1);
 }
 
+std::string_view LineFraming::shape(std::string_view line) const {
+  if (trim_line(line).empty()) {
+    return {};
+  }
+  if (spaces_ == Spaces::kTrim) {
+    return trim_line(line);
+  }
+  if (line.ends_with('\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
 std::vector<std::string> LineFraming::feed(std::string_view chunk) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (auto nl = chunk.find('\n'); nl != std::string_view::npos; nl = chunk.find('\n', start)) {
     // Only the part before the first newline of this chunk continues the pending line.
     pending_.append(chunk.substr(start, nl - start));
-    if (auto line = trim_line(pending_); !line.empty()) {
+    if (auto line = shape(pending_); !line.empty()) {
       lines.emplace_back(line);
     }
     pending_.clear();
@@ -29,7 +42,7 @@ std::vector<std::string> LineFraming::feed(std::string_view chunk) {
 }
 
 std::string LineFraming::finish() {
-  std::string rest(trim_line(pending_));
+  std::string rest(shape(pending_));
   pending_.clear();
   return rest;
 }

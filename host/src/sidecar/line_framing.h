@@ -1,7 +1,8 @@
 #pragma once
-// Splits the runtime's standard output into protocol lines: a line ends at "\n", a "\r" before it
-// is dropped, surrounding white space is trimmed and blank lines are skipped. Lines have no length
-// limit; bytes after the last "\n" wait for more input.
+// Splits the runtime's output streams into lines: a line ends at "\n", the "\r" before it is
+// dropped and blank lines are skipped. Protocol lines (standard output) are also trimmed of
+// surrounding white space; standard error lines keep their own spaces, as the runtime wrote them.
+// Lines have no length limit; bytes after the last "\n" wait for more input.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,12 +11,20 @@ namespace varnel::sidecar {
 
 class LineFraming {
  public:
+  enum class Spaces { kTrim, kKeep };
+
+  explicit LineFraming(Spaces spaces = Spaces::kTrim) : spaces_(spaces) {}
+
   // Appends a chunk and returns every complete, non-blank line it finished.
   std::vector<std::string> feed(std::string_view chunk);
-  // The unterminated rest, trimmed, when the stream ends (empty if blank).
+  // The unterminated rest when the stream ends (empty if blank).
   std::string finish();
 
  private:
+  // The finished line as this framing hands it out; empty when blank.
+  std::string_view shape(std::string_view line) const;
+
+  Spaces spaces_;
   std::string pending_;
 };
 

@@ -6,8 +6,6 @@ std::string_view to_text(NodeSource source) {
   switch (source) {
     case NodeSource::kBundled:
       return "bundled";
-    case NodeSource::kSystem:
-      return "system";
     case NodeSource::kOverride:
       return "override";
   }
@@ -18,8 +16,6 @@ std::string_view label(NodeSource source) {
   switch (source) {
     case NodeSource::kBundled:
       return "应用内置";
-    case NodeSource::kSystem:
-      return "系统安装";
     case NodeSource::kOverride:
       return "环境变量";
   }

@@ -4,11 +4,11 @@
 
 namespace varnel::sidecar {
 
-enum class NodeSource { kBundled, kSystem, kOverride };
+enum class NodeSource { kBundled, kOverride };
 
-// "bundled", "system" or "override".
+// "bundled" or "override".
 std::string_view to_text(NodeSource source);
-// The label the interface and the start-up failure show: "应用内置", "系统安装", "环境变量".
+// The label the interface and the start-up failure show: "应用内置" or "环境变量".
 std::string_view label(NodeSource source);
 
 }  // namespace varnel::sidecar

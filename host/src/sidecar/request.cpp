@@ -31,19 +31,10 @@ json build_request(const std::string& id, const std::string& method, const json&
   return request;
 }
 
-Result<void, SidecarFailure> write_request(SidecarState::Inner& inner, const json& request) {
+Result<void, SidecarFailure> write_request(SidecarState& state, const json& request) {
   std::string line = dump_compact(request);
   line.push_back('\n');
-  std::lock_guard slot(inner.process_mutex);
-  if (!inner.process) {
-    return Err{internal_failure("sidecar 未运行")};
-  }
-  auto written = write_all(inner.process->stdin_fd.get(), line);
-  if (!written) {
-    retire_process_locked(inner);
-    return Err{host_error("sidecar 输入管道已关闭", written.error())};
-  }
-  return {};
+  return state.write_line(line);
 }
 
 Result<json, SidecarFailure> send_request(const AppHandle& app, SidecarState& state,
@@ -51,37 +42,19 @@ Result<json, SidecarFailure> send_request(const AppHandle& app, SidecarState& st
   if (auto started = start(app, state); !started) {
     return Err{started.error()};
   }
-  auto& inner = state.inner();
-  const std::uint64_t number = inner.request_counter.fetch_add(1, std::memory_order_relaxed);
-  const std::string id = "req-" + std::to_string(number);
-
+  const std::string id = state.next_request_id();
   auto [sender, receiver] = make_reply_channel();
-  {
-    // Checked under the same lock as shutdown's sweep of the waiting requests: a request either
-    // sees the exit here or is swept by it.
-    std::lock_guard pending(inner.pending_mutex);
-    if (inner.closing) {
-      return Err{internal_failure("宿主正在退出")};
-    }
-    inner.pending.insert_or_assign(id, std::move(sender));
+  if (!state.await_reply(id, std::move(sender))) {
+    return Err{internal_failure("宿主正在退出")};
   }
-  auto forget = [&] {
-    std::optional<ReplySender> dropped;
-    std::lock_guard pending(inner.pending_mutex);
-    if (auto it = inner.pending.find(id); it != inner.pending.end()) {
-      dropped.emplace(std::move(it->second));
-      inner.pending.erase(it);
-    }
-  };
-
-  if (auto written = write_request(inner, build_request(id, method, params)); !written) {
-    forget();
+  if (auto written = write_request(state, build_request(id, method, params)); !written) {
+    state.forget_reply(id);
     return Err{written.error()};
   }
 
   std::optional<json> response = receiver.wait_for(app.settings.response_timeout);
   if (!response) {
-    forget();
+    state.forget_reply(id);
     return Err{host_error("sidecar 无响应（超时）")};
   }
   const auto ok = response->find("ok");
@@ -92,7 +65,7 @@ Result<json, SidecarFailure> send_request(const AppHandle& app, SidecarState& st
   return Err{parse_failure(*response)};
 }
 
-void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::string_view raw) {
+void handle_output_line(SidecarState& state, EventSink& events, std::string_view raw) {
   const std::string_view line = trim_line(raw);
   if (line.empty()) {
     return;
@@ -119,31 +92,26 @@ void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::stri
     if (auto it = value.find("id"); it != value.end() && it->is_string()) {
       id = it->get<std::string>();
     }
-    std::lock_guard pending(inner.pending_mutex);
-    if (auto it = inner.pending.find(id); it != inner.pending.end()) {
-      ReplySender sender = std::move(it->second);
-      inner.pending.erase(it);
-      sender.send(std::move(value));
-    }
+    state.deliver_reply(id, std::move(value));
     return;
   }
   forward_stderr(events, line, "unknown_kind");
 }
 
-bool handle_output_chunk(SidecarState::Inner& inner, EventSink& events, LineFraming& framing,
+bool handle_output_chunk(SidecarState& state, EventSink& events, LineFraming& framing,
                          std::string_view chunk) {
   for (const auto& line : framing.feed(chunk)) {
     if (!is_valid_utf8(line)) {
       return false;
     }
-    handle_output_line(inner, events, line);
+    handle_output_line(state, events, line);
   }
   return true;
 }
 
-void handle_output_end(SidecarState::Inner& inner, EventSink& events, LineFraming& framing) {
+void handle_output_end(SidecarState& state, EventSink& events, LineFraming& framing) {
   if (auto rest = framing.finish(); !rest.empty() && is_valid_utf8(rest)) {
-    handle_output_line(inner, events, rest);
+    handle_output_line(state, events, rest);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "sidecar/failure.h"
 #include "sidecar/line_framing.h"
 #include "sidecar/result.h"
+#include "sidecar/settings.h"
 #include "sidecar/sidecar_state.h"
 
 namespace varnel::sidecar {
@@ -25,20 +26,19 @@ Result<nlohmann::json, SidecarFailure> send_request(const AppHandle& app, Sideca
 nlohmann::json build_request(const std::string& id, const std::string& method,
                              const nlohmann::json& params);
 
-// Writes one request line to the running child while holding the process slot.
-Result<void, SidecarFailure> write_request(SidecarState::Inner& inner,
-                                           const nlohmann::json& request);
+// Writes one request line to the running child.
+Result<void, SidecarFailure> write_request(SidecarState& state, const nlohmann::json& request);
 
 // Handles one line of the runtime's standard output (run by its output reader, in order). A line
 // nested deeper than kMaxOutputDepth counts as invalid JSON.
-void handle_output_line(SidecarState::Inner& inner, EventSink& events, std::string_view line);
+void handle_output_line(SidecarState& state, EventSink& events, std::string_view line);
 inline constexpr std::size_t kMaxOutputDepth = 256;
 
 // Handles every line that this chunk of standard output completes. False from the first line that
 // is not UTF-8: the stream counts as broken there and nothing after it is read.
-bool handle_output_chunk(SidecarState::Inner& inner, EventSink& events, LineFraming& framing,
+bool handle_output_chunk(SidecarState& state, EventSink& events, LineFraming& framing,
                          std::string_view chunk);
 // Handles the unterminated rest once the stream has ended.
-void handle_output_end(SidecarState::Inner& inner, EventSink& events, LineFraming& framing);
+void handle_output_end(SidecarState& state, EventSink& events, LineFraming& framing);
 
 }  // namespace varnel::sidecar

@@ -1,71 +1,43 @@
 #pragma once
-// The supervisor of the AI runtime child ("sidecar"): discovery of Node and the entry script,
-// start, the two reader threads, shutdown, the host status and the data-folder command.
-//
-// Locks of SidecarState::Inner, each guarding one member. Where two are held at once the order is:
-// process slot, then entry cache (start only); process slot, then retiring children.
+// The supervisor of the AI runtime child ("sidecar"): its state (the waiting requests, the child
+// in its slot, the children retired from it, the reader threads), start, shutdown, restart and
+// the host status. Finding the runtime is runtime_locator's job, reading the child's output
+// output_readers', the data folders data_folders'.
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "sidecar/event_sink.h"
 #include "sidecar/failure.h"
 #include "sidecar/node_source.h"
 #include "sidecar/process.h"
 #include "sidecar/reply_channel.h"
 #include "sidecar/result.h"
+#include "sidecar/settings.h"
 
 namespace varnel::sidecar {
 
-namespace fs = std::filesystem;
-
-// What the supervisor needs from the application; tests shorten the time limits.
-struct SidecarSettings {
-  // The folder with "sidecar/index.mjs" and "node-runtime/node", or the reason it was not found.
-  std::function<Result<fs::path, std::string>()> resource_dir;
-  // The per-user data directory (…/com.varnel.desktop), when it can be determined.
-  std::function<std::optional<fs::path>()> data_dir;
-  std::chrono::milliseconds response_timeout{60'000};
-  // How long a child whose standard output has ended may linger before it is killed.
-  std::chrono::milliseconds exit_grace{5'000};
-  // How long "node --version" may run before the start gives up on that executable.
-  std::chrono::milliseconds version_probe_limit{5'000};
-  // The program that opens a folder in the file manager.
-  std::string folder_opener = "xdg-open";
-};
-
-struct AppHandle {
-  SidecarSettings settings;
-  std::shared_ptr<EventSink> events;
-};
-
-// The default locations: resources beside the executable in a build tree, in
-// <prefix>/share/varnel once installed; data under $XDG_DATA_HOME (or ~/.local/share).
-Result<fs::path, std::string> default_resource_dir();
-std::optional<fs::path> default_data_dir();
-SidecarSettings default_settings();
-
-// One running child.
-struct SidecarProcess {
-  fs::path entry;
+// What is known of a started child, for the host status.
+struct ChildInfo {
+  std::filesystem::path entry;
   std::string node;
   NodeSource node_source = NodeSource::kBundled;
   std::optional<std::string> node_version;
   pid_t pid = -1;
-  UniqueFd stdin_fd;  // dropping the record closes the child's standard input
+};
+
+// One running child: dropping the record closes the child's standard input.
+struct SidecarProcess {
+  ChildInfo info;
+  UniqueFd stdin_fd;
   std::uint64_t generation = 0;
 };
 
@@ -82,57 +54,77 @@ struct HostStatus {
 // pi_config_dir.
 nlohmann::ordered_json to_json(const HostStatus& status);
 
+// The supervisor's state, shared by its copies: the reader threads hold one, so the state lives
+// as long as the last of them. Each part has its own lock; where two are held at once the order
+// is: process slot, then entry cache; process slot, then retiring children.
 class SidecarState {
+  struct Parts;
+
  public:
-  struct Inner {
-    std::mutex pending_mutex;
-    std::unordered_map<std::string, ReplySender> pending;
+  SidecarState();
 
-    std::mutex process_mutex;
-    std::optional<SidecarProcess> process;
+  // Requests waiting for their responses.
+  // "req-N", counting on across restarts.
+  std::string next_request_id();
+  std::uint64_t requests_issued() const;
+  // Registers the caller waiting for `id`; false once the host is closing. Checked under the
+  // same lock as the sweep of stop_children, so a request either sees the exit or is swept.
+  bool await_reply(const std::string& id, ReplySender sender);
+  // Drops the waiter of `id`, if any.
+  void forget_reply(const std::string& id);
+  // Hands a response to the waiter of `id`; a late response, whose waiter has gone, is dropped.
+  void deliver_reply(const std::string& id, nlohmann::json response);
+  bool is_awaiting(const std::string& id) const;
+  std::size_t awaiting_count() const;
 
-    std::atomic<std::uint64_t> request_counter{0};
+  // The child in the slot.
+  using Launch = std::function<Result<SidecarProcess, SidecarFailure>(std::uint64_t generation)>;
+  // Keeps a live child, or launches one while holding the slot, so that concurrent first calls
+  // share one child; refused once the host is closing.
+  Result<void, SidecarFailure> ensure_running(const Launch& launch);
+  // Writes one line to the child; a failed write retires the child.
+  Result<void, SidecarFailure> write_line(std::string_view line);
+  std::optional<ChildInfo> running_child() const;
+  // The reader of a child's output, once it has ended: reaps that child wherever it is (in the
+  // slot, or retired after a failed write or liveness check) without holding the slot while it
+  // waits. A child that lingers past `grace` is killed; a newer child is left alone.
+  void reap_child(std::uint64_t generation, std::chrono::milliseconds grace);
+  // Ends every waiting request and kills the child and the retired ones still alive.
+  void stop_children();
+  // From now on no child starts and no request waits.
+  void close();
 
-    // Set once the host begins to exit: no child starts and no request waits after that, so a
-    // request racing the exit ends at once instead of waiting out its reply limit.
-    std::atomic<bool> closing{false};
+  // The entry script, found once per host process.
+  std::optional<std::filesystem::path> known_entry() const;
+  void remember_entry(const std::filesystem::path& entry);
 
-    std::mutex entry_mutex;
-    std::optional<fs::path> entry;
+  // Counts one reader thread while it lives, for wait_for_readers.
+  class ReaderTicket {
+   public:
+    ReaderTicket(ReaderTicket&& other) noexcept = default;
+    ReaderTicket(const ReaderTicket&) = delete;
+    ReaderTicket& operator=(const ReaderTicket&) = delete;
+    ReaderTicket& operator=(ReaderTicket&&) = delete;
+    ~ReaderTicket();
 
-    // Children that left the slot without being reaped; each child's output reader reaps its own,
-    // and shutdown kills those still alive so that none outlives the host.
-    std::mutex retiring_mutex;
-    std::map<std::uint64_t, pid_t> retiring;
-    std::atomic<std::uint64_t> generations{0};
-
-    std::mutex readers_mutex;
-    std::condition_variable readers_done;
-    int readers = 0;
+   private:
+    friend class SidecarState;
+    explicit ReaderTicket(std::shared_ptr<Parts> parts);
+    std::shared_ptr<Parts> parts_;
   };
-
-  SidecarState() : inner_(std::make_shared<Inner>()) {}
-  Inner& inner() const { return *inner_; }
-  std::shared_ptr<Inner> share() const { return inner_; }
-
+  ReaderTicket count_reader() const;
   // Waits until every reader thread has ended (they are detached); for tests and the final exit.
   bool wait_for_readers(std::chrono::milliseconds limit) const;
 
  private:
-  std::shared_ptr<Inner> inner_;
+  std::shared_ptr<Parts> parts_;
 };
-
-// Drops the child from the slot without killing it; its output reader reaps it later. The caller
-// holds the process slot.
-void retire_process_locked(SidecarState::Inner& inner);
 
 Result<void, SidecarFailure> start(const AppHandle& app, SidecarState& state);
 // The host's exit: ends every waiting request, kills the children, and refuses any later start
 // or request. `ai_restart` stops the children without closing.
 void shutdown(SidecarState& state);
-HostStatus host_status(const AppHandle& app, SidecarState& state);
-std::optional<fs::path> pi_config_dir(const AppHandle& app);
+HostStatus host_status(const AppHandle& app, const SidecarState& state);
 HostStatus ai_restart(const AppHandle& app, SidecarState& state);
-Result<void, std::string> ai_open_data_folder(const AppHandle& app, const std::string& kind);
 
 }  // namespace varnel::sidecar
