@@ -8,47 +8,40 @@
 // once usable; with a stored session also the time from the step to the list (a history step, as
 // the forward button takes) to its 200 painted rows, and PSS after them. Prints the medians and the
 // application's ratios to the bare window. Starts its own Xvfb when there is no display, and its
-// own session bus with a GNOME Keyring, where a stored session's token waits as a user's does.
-#include <arpa/inet.h>
+// own session bus with a GNOME Keyring, where a stored session's token waits as a user's does
+// (support/: the display, the keyring, the bench server, the processes' memory).
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/gobject_ptr.h"
-#include "platform/secret_service.h"
 #include "platform/shell.h"
 #include "sidecar/process.h"
+#include "support/bench_server.h"
+#include "support/process_memory.h"
+#include "support/session_keyring.h"
+#include "support/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using varnel::platform::GBytesPtr;
+using varnel::bench::pss_kb;
 using varnel::platform::GCharPtr;
 using varnel::platform::GObjectPtr;
 
 constexpr int kRounds = 5;
 constexpr int kListRows = 200;
 constexpr const char* kBareScheme = "bench";
-constexpr const char* kBenchUser = "bench";
-constexpr const char* kBenchPassword = "bench-password";
 // How a stored-session start finds its server and token (set by the parent for the child only).
 constexpr const char* kServerVariable = "VARNEL_BENCH_SERVER";
 constexpr const char* kTokenVariable = "VARNEL_BENCH_TOKEN";
@@ -94,87 +87,6 @@ constexpr const char* kOpenList = R"JS(
   history.back();
 })();
 )JS";
-
-double epoch_ms() {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count()) /
-         1000.0;
-}
-
-// This process's start in epoch milliseconds, from its start time in /proc (clock ticks since
-// boot) and the current boot-time clock.
-double process_start_ms() {
-  std::ifstream stat("/proc/self/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  for (int index = 3; index < 22; ++index) rest >> field;  // fields 3..21
-  unsigned long long ticks = 0;
-  rest >> ticks;
-  timespec boot{};
-  ::clock_gettime(CLOCK_BOOTTIME, &boot);
-  const double since_boot_ms =
-      static_cast<double>(boot.tv_sec) * 1000.0 + static_cast<double>(boot.tv_nsec) / 1e6;
-  const double started_ms =
-      static_cast<double>(ticks) * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  return epoch_ms() - (since_boot_ms - started_ms);
-}
-
-std::string command_name(int pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
-}
-
-// This process and the WebKit processes below it (web and network), not the AI runtime.
-std::set<int> measured_processes() {
-  std::set<int> tree = {::getpid()};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      std::string state;
-      int parent = 0;
-      rest >> state >> parent;
-      const int pid = std::stoi(name);
-      if (tree.contains(parent) && !tree.contains(pid)) {
-        tree.insert(pid);
-        grew = true;
-      }
-    }
-  }
-  std::set<int> measured;
-  for (int pid : tree) {
-    if (pid == ::getpid() || command_name(pid).starts_with("WebKit")) measured.insert(pid);
-  }
-  return measured;
-}
-
-long pss_kb() {
-  long pss = 0;
-  for (int pid : measured_processes()) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string key;
-    std::getline(rollup, key);  // the address range line
-    long value = 0;
-    std::string unit;
-    while (rollup >> key >> value >> unit) {
-      if (key == "Pss:") pss += value;
-    }
-  }
-  return pss;
-}
 
 enum class Mode { kBare, kSignIn, kStoredSession };
 
@@ -300,7 +212,7 @@ int run_bare(int argc, char** argv) {
 
 // Runs one start in this process and prints "paint usable pss rows list-pss" on standard output.
 int measure_one(int argc, char** argv, Mode mode) {
-  run_figures.start_ms = process_start_ms();
+  run_figures.start_ms = varnel::bench::process_start_ms();
   run_figures.mode = mode;
   const int status =
       mode == Mode::kBare
@@ -378,206 +290,6 @@ double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-int free_port() {
-  const varnel::sidecar::UniqueFd sock(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return 0;
-  }
-  return ntohs(address.sin_port);
-}
-
-// One request to the bench server; answers the status and the body.
-std::pair<unsigned, std::string> http_request(SoupSession* session, const char* method,
-                                              const std::string& url, const std::string& body) {
-  GObjectPtr<SoupMessage> message(soup_message_new(method, url.c_str()));
-  if (!message) return {0, ""};
-  if (!body.empty()) {
-    GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
-    soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes.get());
-  }
-  GBytesPtr answer(soup_session_send_and_read(session, message.get(), nullptr, nullptr));
-  if (!answer) return {0, ""};
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(answer.get(), &size));
-  return {soup_message_get_status(message.get()), std::string(data ? data : "", size)};
-}
-
-// A varnel-server on loopback with a seeded bank of more than 200 questions, and a signed-in token.
-struct BenchServer {
-  std::optional<varnel::sidecar::SpawnedChild> child;
-  fs::path data_dir;
-  std::string url;
-  std::string token;
-
-  BenchServer() = default;
-  BenchServer(const BenchServer&) = delete;
-  BenchServer& operator=(const BenchServer&) = delete;
-  ~BenchServer() {
-    if (child) {
-      varnel::sidecar::kill_child(child->pid);
-      varnel::sidecar::wait_child(child->pid);
-    }
-    std::error_code ec;
-    if (!data_dir.empty()) fs::remove_all(data_dir, ec);
-  }
-
-  // Empty when it is ready, else what failed.
-  std::string start() {
-#if !defined(VARNEL_SERVER_BINARY) || !defined(VARNEL_BENCH_SEED)
-    return "built without varnel-server";
-#else
-    data_dir =
-        fs::temp_directory_path() / ("varnel-app-bench-server-" + std::to_string(::getpid()));
-    varnel::sidecar::SpawnSpec seed;
-    seed.program = VARNEL_BENCH_SEED;
-    // A few seeded questions are archived, and the list leaves them out: seed more than a page.
-    const std::string questions = std::to_string(kListRows + 50);
-    seed.args = {"--data-dir", data_dir.string(), "--questions", questions,  "--categories",
-                 "20",         "--tags",          "40",          "--papers", "0"};
-    seed.pipe_stdin = false;
-    seed.pipe_stderr = false;
-    const auto seeded = varnel::sidecar::run_captured(seed, std::chrono::seconds(60));
-    if (!seeded || !seeded.value().status.success()) return "cannot seed the bench server's bank";
-    const int port = free_port();
-    if (port == 0) return "no free port for varnel-server";
-    varnel::sidecar::SpawnSpec spec;
-    spec.program = VARNEL_SERVER_BINARY;
-    spec.args = {"serve",      "--host",          "127.0.0.1",      "--port", std::to_string(port),
-                 "--data-dir", data_dir.string(), "--no-access-log"};
-    auto environment =
-        varnel::sidecar::environment_without({"VARNEL_ADMIN_USER", "VARNEL_ADMIN_PASSWORD"});
-    environment.push_back(std::string("VARNEL_ADMIN_USER=") + kBenchUser);
-    environment.push_back(std::string("VARNEL_ADMIN_PASSWORD=") + kBenchPassword);
-    spec.environment = std::move(environment);
-    spec.pipe_stdin = false;
-    spec.pipe_stdout = false;
-    spec.pipe_stderr = false;
-    auto started = varnel::sidecar::spawn_child(spec);
-    if (!started) return "cannot start varnel-server: " + started.error();
-    child = std::move(started.value());
-    url = "http://127.0.0.1:" + std::to_string(port);
-    GObjectPtr<SoupSession> session(soup_session_new());
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      if (http_request(session.get(), "GET", url + "/api/health", "").first == 200) break;
-      ::usleep(20'000);
-    }
-    const auto [status, body] =
-        http_request(session.get(), "POST", url + "/api/auth/sign-in/username",
-                     std::string("{\"username\":\"") + kBenchUser + "\",\"password\":\"" +
-                         kBenchPassword + "\"}");
-    const std::string field = "\"token\":\"";
-    const auto at = body.find(field);
-    if (status != 200 || at == std::string::npos) return "cannot sign in to varnel-server";
-    const auto from = at + field.size();
-    token = body.substr(from, body.find('"', from) - from);
-    return "";
-#endif
-  }
-};
-
-// A private session bus with a GNOME Keyring Secret Service on it, in a throwaway home, that the
-// starts inherit; the token of a stored session is put there before each such start.
-class SessionKeyring {
- public:
-  SessionKeyring() = default;
-  SessionKeyring(const SessionKeyring&) = delete;
-  SessionKeyring& operator=(const SessionKeyring&) = delete;
-  ~SessionKeyring() {
-    for (auto* child : {&keyring_, &bus_}) {
-      if (*child) {
-        varnel::sidecar::kill_child((*child)->pid);
-        varnel::sidecar::wait_child((*child)->pid);
-      }
-    }
-    std::error_code ec;
-    if (!home_.empty()) fs::remove_all(home_, ec);
-  }
-
-  // Answers "" once the service stands behind the "default" alias, else why not.
-  std::string start() {
-    home_ = fs::temp_directory_path() / ("varnel-bench-keyring-" + std::to_string(::getpid()));
-    fs::create_directories(home_);
-    fs::permissions(home_, fs::perms::owner_all);
-    const fs::path config = home_ / "bus.conf";
-    std::ofstream(config)
-        << "<busconfig><type>session</type><listen>unix:path=" << (home_ / "bus").string()
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-           "<allow own=\"*\"/></policy>"
-           "</busconfig>\n";
-    varnel::sidecar::SpawnSpec bus;
-    bus.program = "dbus-daemon";
-    bus.args = {"--config-file=" + config.string(), "--nofork", "--print-address=1"};
-    bus.pipe_stdin = false;
-    bus.pipe_stderr = false;
-    auto started = varnel::sidecar::spawn_child(bus);
-    if (!started) return "cannot start dbus-daemon: " + started.error();
-    bus_ = std::move(started.value());
-    std::string address;
-    char c = 0;
-    while (::read(bus_->stdout_fd.get(), &c, 1) == 1 && c != '\n') address += c;
-    if (address.empty()) return "dbus-daemon printed no address";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-
-    varnel::sidecar::SpawnSpec keyring;
-    keyring.program = "gnome-keyring-daemon";
-    keyring.args = {"--foreground", "--unlock", "--components=secrets"};
-    keyring.pipe_stdout = false;
-    keyring.pipe_stderr = false;
-    const std::vector<std::string_view> homes = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                                 "XDG_RUNTIME_DIR"};
-    auto environment = varnel::sidecar::environment_without(homes);
-    for (const auto name : homes) environment.push_back(std::string(name) + "=" + home_.string());
-    keyring.environment = std::move(environment);
-    started = varnel::sidecar::spawn_child(keyring);
-    if (!started) return "cannot start gnome-keyring-daemon: " + started.error();
-    keyring_ = std::move(started.value());
-    // --unlock reads the new login keyring's password, which then stands behind "default".
-    (void)varnel::sidecar::write_all(keyring_->stdin_fd.get(), "bench-keyring-password");
-    keyring_->stdin_fd = {};
-    varnel::sidecar::SpawnSpec probe;
-    probe.program = "dbus-send";
-    probe.args = {"--session",
-                  "--print-reply",
-                  "--reply-timeout=2000",
-                  "--dest=org.freedesktop.secrets",
-                  "/org/freedesktop/secrets",
-                  "org.freedesktop.Secret.Service.ReadAlias",
-                  "string:default"};
-    for (int attempt = 0; attempt < 300; ++attempt) {
-      auto answer = varnel::sidecar::run_captured(probe, std::chrono::seconds(5));
-      if (answer && answer.value().output.find("object path \"/org/") != std::string::npos) {
-        // This process's connection to the bus (shared while a reference lasts, so one is kept)
-        // must not end it when the bus goes at the end.
-        connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-        if (connection_) g_dbus_connection_set_exit_on_close(connection_.get(), FALSE);
-        backend_ = varnel::platform::make_secret_service_backend();
-        return "";
-      }
-      ::usleep(100'000);
-    }
-    return "the Secret Service did not answer";
-  }
-
-  // Puts the token in the service, or takes it out (nullopt); false when the service refused.
-  bool keep(const std::optional<std::string>& token) {
-    const std::string key(varnel::app::kSessionTokenKey);
-    return backend_ && (token ? backend_->store(key, *token) : backend_->clear(key)).ok();
-  }
-
- private:
-  fs::path home_;
-  std::optional<varnel::sidecar::SpawnedChild> bus_;
-  std::optional<varnel::sidecar::SpawnedChild> keyring_;
-  GObjectPtr<GDBusConnection> connection_;
-  std::unique_ptr<varnel::app::SecretBackend> backend_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -589,36 +301,24 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::optional<varnel::sidecar::SpawnedChild> xvfb;
-  if (!std::getenv("DISPLAY")) {
-    varnel::sidecar::SpawnSpec spec;
-    spec.program = "Xvfb";
-    spec.args = {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    spec.pipe_stdin = false;
-    spec.pipe_stderr = false;
-    auto started = varnel::sidecar::spawn_child(spec);
-    if (!started) {
-      std::fprintf(stderr, "app_startup_bench: cannot start Xvfb: %s\n", started.error().c_str());
-      return 1;
-    }
-    xvfb = std::move(started.value());
-    std::string number;
-    char c = 0;
-    while (::read(xvfb->stdout_fd.get(), &c, 1) == 1 && c != '\n') number += c;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  varnel::bench::Xvfb xvfb;
+  if (const std::string failed = xvfb.ensure_display(); !failed.empty()) {
+    std::fprintf(stderr, "app_startup_bench: %s\n", failed.c_str());
+    return 1;
   }
-  SessionKeyring keyring;
+  varnel::bench::SessionKeyring keyring;
   const std::string no_keyring = keyring.start();
   std::vector<std::string> session;
-  BenchServer server;
-  if (const std::string failed = server.start(); !failed.empty()) {
+  varnel::bench::BenchServer server;
+  // A few seeded questions are archived, and the list leaves them out: seed more than a page.
+  if (const std::string failed = server.start(kListRows + 50); !failed.empty()) {
     std::fprintf(stderr, "app_startup_bench: %s; no stored-session figures\n", failed.c_str());
   } else {
-    session = {std::string(kServerVariable) + "=" + server.url};
+    session = {std::string(kServerVariable) + "=" + server.url()};
     if (!no_keyring.empty()) {
       std::fprintf(stderr, "app_startup_bench: %s; the stored token waits in local storage\n",
                    no_keyring.c_str());
-      session.push_back(std::string(kTokenVariable) + "=" + server.token);
+      session.push_back(std::string(kTokenVariable) + "=" + server.token());
     }
   }
   const fs::path home =
@@ -630,7 +330,7 @@ int main(int argc, char** argv) {
     for (const Mode mode : {Mode::kBare, Mode::kSignIn, Mode::kStoredSession}) {
       if (mode == Mode::kStoredSession && session.empty()) continue;
       if (no_keyring.empty() && mode != Mode::kBare &&
-          !keyring.keep(mode == Mode::kStoredSession ? std::optional(server.token)
+          !keyring.keep(mode == Mode::kStoredSession ? std::optional(server.token())
                                                      : std::nullopt)) {
         ++failures;
         continue;
@@ -641,10 +341,6 @@ int main(int argc, char** argv) {
         ++failures;
       }
     }
-  }
-  if (xvfb) {
-    varnel::sidecar::kill_child(xvfb->pid);
-    varnel::sidecar::wait_child(xvfb->pid);
   }
   std::error_code ec;
   fs::remove_all(home, ec);
