@@ -1,6 +1,6 @@
 // What the desktop host answers the interface about the runtime process; keys as the host writes them.
 
-export type NodeSource = "bundled" | "system" | "override";
+export type NodeSource = "bundled" | "override";
 
 export type HostStatus = {
   running: boolean;
