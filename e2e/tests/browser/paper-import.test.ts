@@ -179,6 +179,8 @@ it("imports the maths sample as printed, with its scores, types and formulas; a 
   const { page, close } = await openImport();
   await pasteText(page, "#paper-parse-editor", printedMathPaper());
   await page.locator("#paper-parse-editor").getByText("三、解答题（共 20 分）").waitFor();
+  // The pasted formula is typeset in the paste area already.
+  expect(await page.locator('#paper-parse-editor [data-type="math-inline"]').count()).toBe(1);
   await page.getByRole("button", { name: "生成预览" }).click();
   const preview = page.getByRole("region", { name: "解析结果预览" });
   await preview.getByText("总分：50 分").waitFor();

@@ -1,7 +1,7 @@
 // The rich input every text field of the question editor uses: a document editor with a small
 // toolbar, TeX formulas and pictures that end up in the server's media store.
 import { createDocument } from "@tiptap/core";
-import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
+import { Fragment, type Node as ProseMirrorNode, type ResolvedPos, Slice } from "@tiptap/pm/model";
 import { type Editor, EditorContent, useEditor } from "@tiptap/react";
 import { useEffect, useRef } from "react";
 import { toast } from "sonner";
@@ -29,6 +29,8 @@ export type RichInputProps = {
   minimal?: boolean;
   /** False where typed "1. " must stay text, as in a pasted paper whose numbers are read as lines. */
   numberedListShortcut?: boolean;
+  /** Reads pasted plain text as blocks (outside code); without it the text becomes paragraphs as it is. */
+  readPastedText?: (text: string) => JSONContent[];
 };
 
 const EMPTY_DOCUMENT: JSONContent = { type: "doc", content: [{ type: "paragraph" }] };
@@ -40,6 +42,19 @@ function asDocument(editor: Editor, value: JSONContent | null): ProseMirrorNode 
   } catch {
     return null;
   }
+}
+
+/** Pasted plain text as the reader makes it; in code it stays the text it is. */
+function pastedTextSlice(text: string, $context: ResolvedPos, read: RichInputProps["readPastedText"]): Slice {
+  const schema = $context.doc.type.schema;
+  const plain = text.replace(/\r\n?/g, "\n");
+  if ($context.parent.type.spec.code || read === undefined) {
+    return new Slice(Fragment.from(plain === "" ? [] : schema.text(plain)), 0, 0);
+  }
+  const nodes = read(plain).map((block) => schema.nodeFromJSON(block));
+  // Text lines at either end join the lines around the cursor, as a plain paste does.
+  const open = (node: ProseMirrorNode | undefined) => (node?.isTextblock ? 1 : 0);
+  return new Slice(Fragment.fromArray(nodes), open(nodes[0]), open(nodes.at(-1)));
 }
 
 export function RichInput(props: RichInputProps) {
@@ -70,6 +85,12 @@ export function RichInput(props: RichInputProps) {
         ...(props["aria-label"] ? { "aria-label": props["aria-label"] } : {}),
         class: "rich-input-content min-h-20 px-3 py-2 pl-7 text-sm leading-relaxed outline-none",
       },
+      ...(props.readPastedText
+        ? {
+            clipboardTextParser: (text: string, $context: ResolvedPos) =>
+              pastedTextSlice(text, $context, latest.current.readPastedText),
+          }
+        : {}),
     },
     onUpdate: ({ editor: current }) => latest.current.onChange(current.getJSON() as JSONContent),
     // Pictures move after any change of the document, also one from outside, and once at the start.

@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { dollarPieces } from "./dollar-formulas";
+import { dollarPieces, pastedPaperLines } from "./dollar-formulas";
 
 const shown = (text: string) =>
   dollarPieces(text)
@@ -17,4 +17,18 @@ it.each([
   ["未闭合 $x", "未闭合 $x"],
 ])("reads %j as %j", (text, expected) => {
   expect(shown(text)).toBe(expected);
+});
+
+it("reads pasted text as one paragraph a line, with its formulas", () => {
+  expect(pastedPaperLines("若$x$\n\n$$\n\\frac{a}{b}\n$$\n")).toEqual([
+    {
+      type: "paragraph",
+      content: [
+        { type: "text", text: "若" },
+        { type: "mathInline", attrs: { latex: "x" } },
+      ],
+    },
+    { type: "paragraph" },
+    { type: "math", attrs: { latex: "\\frac{a}{b}" } },
+  ]);
 });

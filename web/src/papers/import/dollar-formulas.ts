@@ -156,3 +156,13 @@ export function readDollarFormulas(blocks: readonly JSONContent[]): JSONContent[
 function isInline(node: JSONContent): boolean {
   return node.type === "text" || node.type === "mathInline" || node.type === "hardBreak";
 }
+
+/** Pasted plain text as lines, one paragraph each, with its dollar formulas read. */
+export function pastedPaperLines(text: string): JSONContent[] {
+  const lines = text.replace(/\n$/, "").split("\n");
+  return readDollarFormulas(
+    lines.map((line) =>
+      line === "" ? { type: "paragraph" } : { type: "paragraph", content: [{ type: "text", text: line }] },
+    ),
+  );
+}

@@ -15,6 +15,7 @@ import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { JSONContent } from "@/lib/records";
 import { arrangeWordPaper } from "./docx/word-paper";
+import { pastedPaperLines } from "./dollar-formulas";
 import { holdsUnsavedPicture, importedPaperId, importPaperRequest, itemScoreUpdates } from "./import-request";
 import { type PaperPreview, parsePaper } from "./paper-grammar";
 import { PreviewPanel } from "./preview-panel";
@@ -111,6 +112,7 @@ export function ImportPage() {
               aria-label="试卷文本粘贴区"
               // Typed "1. " stays a numbered line of the paper, not a list the grammar would not see.
               numberedListShortcut={false}
+              readPastedText={pastedPaperLines}
               value={content}
               onChange={(doc) => {
                 setContent(doc);
