@@ -22,7 +22,8 @@ const TEXT: Record<OverviewTheme, { text: string; axis: string; grid: string }> 
   dark: { text: "#e5e7eb", axis: "#6b7280", grid: "#374151" },
 };
 
-const FONT = '"Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif';
+// Single quotes only: the SVG drawn without a page puts this into a double-quoted attribute.
+const FONT = "'Noto Sans CJK SC', 'Source Han Sans SC', 'PingFang SC', 'Microsoft YaHei', sans-serif";
 
 function optionOf(
   overview: BankOverview,

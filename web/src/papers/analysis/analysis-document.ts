@@ -212,7 +212,11 @@ export function buildAnalysisDocument(input: AnalysisDocumentInput): Document {
     children.push(heading("图表", "1"));
     for (const p of input.pictures)
       children.push(
-        new Paragraph({ spacing: { before: 120 }, children: [new TextRun({ text: p.title, bold: true })] }),
+        new Paragraph({
+          keepNext: true,
+          spacing: { before: 120 },
+          children: [new TextRun({ text: p.title, bold: true })],
+        }),
         picture(p),
       );
   }

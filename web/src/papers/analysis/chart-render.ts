@@ -33,7 +33,8 @@ const PALETTES: Record<
   },
 };
 
-const FONT = '"Noto Sans CJK SC", "Source Han Sans SC", "PingFang SC", "Microsoft YaHei", sans-serif';
+// Single quotes only: the SVG drawn without a page puts this into a double-quoted attribute.
+const FONT = "'Noto Sans CJK SC', 'Source Han Sans SC', 'PingFang SC', 'Microsoft YaHei', sans-serif";
 
 /** The chart's height for its width: long horizontal bar lists grow a row at a time. */
 export function chartHeight(spec: ChartSpec): number {
