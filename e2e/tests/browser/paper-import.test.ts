@@ -196,6 +196,9 @@ it("imports the maths sample as printed, with its scores, types and formulas; a 
     "6. 函数 y = x² − 4x + 3 的最小值为 ______。",
     "填空题 · 5 分",
   ]);
+  // The questions past the first three show on request, each with its type and score.
+  await preview.getByText("... 及另外 1 道题目").click();
+  await preview.getByText("多选题 · 5 分").waitFor();
   expect(await seriousViolations(page)).toEqual([]);
 
   await page.getByRole("button", { name: "确认导入" }).click();

@@ -40,7 +40,9 @@ it.each<[number, string[], number]>([
     question(stem({ type: "text", text: `题${i + 1}` })),
   );
   expect(sectionSummary({ title: "一、选择", questions })).toMatchObject({ title: "一、选择", count, rest });
-  expect(sectionSummary({ title: "一、选择", questions }).lines.map((l) => l.text)).toEqual(lines);
+  const summary = sectionSummary({ title: "一、选择", questions });
+  expect(summary.lines.map((l) => l.text)).toEqual(lines);
+  expect(summary.more.map((l) => l.text)).toEqual(["4. 题4", "5. 题5"].slice(0, rest));
 });
 
 it("numbers as the paper does and shows each question's type and score, the section's and the paper's", () => {

@@ -36,7 +36,9 @@ export type SectionSummary = {
   count: number;
   /** The sum of the scores the questions have; null when none has one. */
   score: number | null;
+  /** The first three questions; `more` the others, which the panel shows on request. */
   lines: SummaryLine[];
+  more: SummaryLine[];
   rest: number;
   note: string | null;
 };
@@ -56,17 +58,19 @@ export function sectionSummary(
   },
 ): SectionSummary {
   const count = section.questions.length;
+  const lines = section.questions.map((q, i) => {
+    const number = q.number === undefined ? i + 1 : q.number;
+    return {
+      text: number === null ? questionLead(q) : `${number}. ${questionLead(q)}`,
+      note: `${questionTypeLabel(q.type)} · ${scoreText(q.score)}`,
+    };
+  });
   return {
     title: section.title,
     count,
     score: scoreSum(section.questions),
-    lines: section.questions.slice(0, PREVIEWED_QUESTIONS).map((q, i) => {
-      const number = q.number === undefined ? i + 1 : q.number;
-      return {
-        text: number === null ? questionLead(q) : `${number}. ${questionLead(q)}`,
-        note: `${questionTypeLabel(q.type)} · ${scoreText(q.score)}`,
-      };
-    }),
+    lines: lines.slice(0, PREVIEWED_QUESTIONS),
+    more: lines.slice(PREVIEWED_QUESTIONS),
     rest: Math.max(0, count - PREVIEWED_QUESTIONS),
     note: section.kind === "true_false" ? TRUE_FALSE_NOTE : null,
   };

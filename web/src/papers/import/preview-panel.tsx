@@ -1,7 +1,17 @@
 // The recognised structure of the last preview: the paper title and each section's first questions.
 import { Badge } from "@/components/ui/badge";
 import type { PaperPreview } from "./paper-grammar";
-import { paperTotal, sectionSummary } from "./preview-lines";
+import { paperTotal, type SummaryLine, sectionSummary } from "./preview-lines";
+
+function QuestionLines({ lines }: { lines: SummaryLine[] }) {
+  return lines.map((line, i) => (
+    // biome-ignore lint/suspicious/noArrayIndexKey: a snapshot; lines never move
+    <p key={i} className="flex flex-col text-muted-foreground">
+      <span className="truncate">{line.text}</span>
+      <span className="text-xs">{line.note}</span>
+    </p>
+  ));
+}
 
 export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
   return (
@@ -40,15 +50,13 @@ export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
                   {summary.note && (
                     <p className="text-xs text-amber-800 dark:text-amber-300">{summary.note}</p>
                   )}
-                  {summary.lines.map((line, i) => (
-                    // biome-ignore lint/suspicious/noArrayIndexKey: at most three fixed lines
-                    <p key={i} className="flex flex-col text-muted-foreground">
-                      <span className="truncate">{line.text}</span>
-                      <span className="text-xs">{line.note}</span>
-                    </p>
-                  ))}
+                  <QuestionLines lines={summary.lines} />
                   {summary.rest > 0 && (
-                    <p className="text-xs text-muted-foreground">... 及另外 {summary.rest} 道题目</p>
+                    // The others on request, so each question's type and score can be checked.
+                    <details className="text-muted-foreground">
+                      <summary className="cursor-pointer text-xs">... 及另外 {summary.rest} 道题目</summary>
+                      <QuestionLines lines={summary.more} />
+                    </details>
                   )}
                 </li>
               );
