@@ -80,12 +80,7 @@ export function optionColumns(widths: readonly number[]): 1 | 2 | 4 {
   return 1;
 }
 
-function optionParagraphs(
-  options: QuestionOption[],
-  read: ContentReader,
-  indentLeft: number,
-  keepLastWithNext: boolean,
-): Paragraph[] {
+function optionParagraphs(options: QuestionOption[], read: ContentReader, indentLeft: number): Paragraph[] {
   const contents = options.map((option) => read(option.value ?? null));
   const columns = optionColumns(contents.map(optionWidth));
   let paragraphs: Paragraph[];
@@ -114,9 +109,7 @@ function optionParagraphs(
     }
   }
   // A question keeps its options on its page: every option line holds on to the next one.
-  paragraphs.forEach((paragraph, i) => {
-    if (i < paragraphs.length - 1 || keepLastWithNext) paragraph.keepNext = true;
-  });
+  for (const paragraph of paragraphs.slice(0, -1)) paragraph.keepNext = true;
   return paragraphs;
 }
 
@@ -195,7 +188,7 @@ export function layoutHandout(paper: PaperDetail, read: ContentReader, options: 
       number += 1;
       const question = item.question;
       const score = itemScore(item);
-      const options_ = optionsOf(question);
+      const choices = optionsOf(question);
       const subs = question.subQuestions ?? [];
       sectionAnswers.push(...answerParagraphs(number, question.answer, question.analysis, read));
       if (!withQuestions) continue;
@@ -210,8 +203,8 @@ export function layoutHandout(paper: PaperDetail, read: ContentReader, options: 
         before: 180,
         after: 80,
       });
-      paragraphs.push(...(options_.length > 0 || subs.length > 0 ? keepWithNext(stem) : stem));
-      paragraphs.push(...optionParagraphs(options_, read, OPTION_INDENT, false));
+      paragraphs.push(...(choices.length > 0 || subs.length > 0 ? keepWithNext(stem) : stem));
+      paragraphs.push(...optionParagraphs(choices, read, OPTION_INDENT));
       const lines = ANSWERED_IN_SPACE.has(question.type) ? answeringLines(score, space) : 0;
       subs.forEach((sub, j) => {
         const subOptions = optionsOf(sub);
@@ -221,7 +214,7 @@ export function layoutHandout(paper: PaperDetail, read: ContentReader, options: 
           before: 60,
         });
         paragraphs.push(...(subOptions.length > 0 ? keepWithNext(subStem) : subStem));
-        paragraphs.push(...optionParagraphs(subOptions, read, OPTION_INDENT * 2, false));
+        paragraphs.push(...optionParagraphs(subOptions, read, OPTION_INDENT * 2));
         if (lines > 0) paragraphs.push(...blankLines(Math.ceil(lines / subs.length)));
       });
       if (subs.length === 0) paragraphs.push(...blankLines(lines));
