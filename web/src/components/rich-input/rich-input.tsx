@@ -11,6 +11,7 @@ import type { JSONContent } from "@/lib/records/content";
 import { BlockDragHandle } from "./drag-handle";
 import { editorExtensions, inputRulesWithoutNumberedList } from "./editor-extensions";
 import { ImageMover } from "./image-mover";
+import { insertBlock } from "./insert-block";
 import { pasteAndDrop } from "./paste-and-drop";
 import { Toolbar } from "./toolbar";
 import "./rich-input.css";
@@ -126,7 +127,7 @@ export function RichInput(props: RichInputProps) {
       .uploadImage(file)
       .then(({ url }) => {
         if (editor.isDestroyed) return;
-        editor.chain().focus().setImage({ src: url }).run();
+        insertBlock(editor, { type: "image", attrs: { src: url } });
       })
       .catch((error: unknown) => toast.error(errorMessage(error, "上传图片失败")));
   };

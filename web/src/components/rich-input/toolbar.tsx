@@ -17,6 +17,7 @@ import {
 import { type ChangeEvent, useRef, useState } from "react";
 import { cn } from "@/components/ui/cn";
 import { FormulaDialog } from "./formula-dialog";
+import { insertBlock } from "./insert-block";
 
 type ToolbarState = {
   bold: [active: boolean, enabled: boolean];
@@ -78,7 +79,7 @@ export function Toolbar(props: { editor: Editor; minimal?: boolean; onPickImage:
   const [askingFormula, setAskingFormula] = useState(false);
 
   const insertFormula = (latex: string) => {
-    editor.chain().focus().insertContent({ type: "math", attrs: { latex } }).run();
+    insertBlock(editor, { type: "math", attrs: { latex } });
   };
 
   const onChosen = (event: ChangeEvent<HTMLInputElement>) => {
