@@ -5,7 +5,10 @@ import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 import { describe, it } from "vitest";
 
-const dist = new URL("../dist/", import.meta.url).pathname;
+// Another build's output with VARNEL_WEB_DIST, as the e2e tests take it.
+const dist = process.env.VARNEL_WEB_DIST
+  ? `${process.env.VARNEL_WEB_DIST}/`
+  : new URL("../dist/", import.meta.url).pathname;
 const assets = join(dist, "assets");
 
 /** Screens by the name their chunk is given after its module. */
@@ -20,6 +23,12 @@ const SCREENS: [string, string][] = [
   ["paper import", "import-page"],
   ["Word export", "deliver"],
   ["Word export formulas", "latex-to-omml"],
+  ["paper analysis", "analysis-panel"],
+  ["paper analysis charts", "chart-render"],
+  ["chart library (ECharts)", "charts"],
+  ["analysis Word export", "export-word"],
+  ["analysis Excel export", "export-excel"],
+  ["dashboard overview chart", "overview-chart-render"],
 ];
 
 type Size = { raw: number; gzip: number };
