@@ -2,7 +2,7 @@
 /// <reference types="node" />
 // The Word reader on documents a real word processor wrote: LibreOffice converts the flat ODT
 // fixture to .docx. Variants of that file carry what LibreOffice does not write (an old equation
-// object, an EMF picture, an equation structure the reader does not know); bad files are refused.
+// object, an equation structure the reader does not know); bad files are refused.
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -74,22 +74,10 @@ function lines(content: DocxContent): string[] {
   return (content.doc.content ?? []).map(line);
 }
 
-/** The fixture with its body's XML changed and parts added. */
-function variant(
-  change: (documentXml: string) => string,
-  extra: Record<string, Uint8Array<ArrayBuffer>> = {},
-): Uint8Array {
+/** The fixture with its body's XML changed. */
+function variant(change: (documentXml: string) => string): Uint8Array {
   const files = unzipSync(docx);
   files["word/document.xml"] = strToU8(change(strFromU8(files["word/document.xml"] as Uint8Array)));
-  let rels = strFromU8(files["word/_rels/document.xml.rels"] as Uint8Array);
-  for (const [name, bytes] of Object.entries(extra)) {
-    files[`word/${name}`] = bytes;
-    rels = rels.replace(
-      "</Relationships>",
-      `<Relationship Id="rId${name}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="${name}"/></Relationships>`,
-    );
-  }
-  files["word/_rels/document.xml.rels"] = strToU8(rels);
   return zipSync(files);
 }
 
@@ -108,6 +96,7 @@ describe("a document LibreOffice wrote", () => {
       "2. 水的化学式是 H₂O，面积单位 cm²，<u>下划线</u>。如图：",
       "picture data:image/png;base64 width 151",
       "$$\\frac{1}{x}$$",
+      "`［EMF 图片，无法显示］`",
       "二、解答题",
       "1. 求函数的最小值。",
       "(1) 第一问；",
@@ -119,7 +108,7 @@ describe("a document LibreOffice wrote", () => {
       "y\u3000\u30003",
       "",
     ]);
-    expect(content.warnings).toEqual([]);
+    expect(content.warnings).toEqual([{ paragraph: 11, message: WARNINGS.unsupportedPicture("EMF") }]);
     expect([content.formulas, content.pictures]).toEqual([2, 1]);
     expect(progress.at(-1)).toEqual([content.paragraphs, content.paragraphs]);
 
@@ -131,33 +120,26 @@ describe("a document LibreOffice wrote", () => {
   });
 
   it("keeps what does not convert visible and lists it with its paragraph", () => {
-    const emf = new Uint8Array(80);
-    emf.set([1, 0, 0, 0]);
-    emf.set([0x20, 0x45, 0x4d, 0x46], 40);
-    const changed = variant(
-      (xml) =>
-        xml
-          // An old equation-editor object whose preview is the document's picture.
-          .replace(
-            "<w:t>答案：</w:t>",
-            '<w:t>答案：</w:t></w:r><w:r><w:object><v:shape style="width:30pt;height:15pt"><v:imagedata r:id="rId2" o:title=""/></v:shape><o:OLEObject Type="Embed" ProgID="Equation.DSMT4" ShapeID="_x0000_i1025" r:id="rIdOle"/></w:object>',
-          )
-          // An equation structure the reader does not know.
-          .replace("<m:f>", "<m:foo><m:r><m:t>?</m:t></m:r></m:foo><m:f>")
-          // A picture in a format browsers do not show.
-          .replace('r:embed="rId2"', 'r:embed="rIdmedia/image9.emf"'),
-      { "media/image9.emf": emf },
+    const changed = variant((xml) =>
+      xml
+        // An old equation-editor object whose preview is the document's picture.
+        .replace(
+          "<w:t>答案：</w:t>",
+          '<w:t>答案：</w:t></w:r><w:r><w:object><v:shape style="width:30pt;height:15pt"><v:imagedata r:id="rId2" o:title=""/></v:shape><o:OLEObject Type="Embed" ProgID="Equation.DSMT4" ShapeID="_x0000_i1025" r:id="rIdOle"/></w:object>',
+        )
+        // An equation structure the reader does not know.
+        .replace("<m:f>", "<m:foo><m:r><m:t>?</m:t></m:r></m:foo><m:f>"),
     );
     const content = readDocx(changed);
     const all = lines(content);
     expect(all).toContain("答案：");
-    expect(all).toContain("`［EMF 图片，无法显示］`");
     expect(all).toContain("`［公式：?1x］`");
-    expect(all.filter((l) => l.startsWith("picture")).length).toBe(1);
+    // The equation object's preview is the document's picture, shown again where the object stood.
+    expect(all.filter((l) => l.startsWith("picture")).length).toBe(2);
     expect(content.warnings).toEqual([
       { paragraph: 7, message: WARNINGS.oleFormula },
-      { paragraph: 9, message: WARNINGS.unsupportedPicture("EMF") },
       { paragraph: 10, message: WARNINGS.formulaFailed },
+      { paragraph: 11, message: WARNINGS.unsupportedPicture("EMF") },
     ]);
   });
 });
