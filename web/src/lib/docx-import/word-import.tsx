@@ -5,6 +5,7 @@ import { FileUp, Loader2, TriangleAlert } from "lucide-react";
 import { type DragEvent, useCallback, useId, useRef, useState } from "react";
 import { toast } from "sonner";
 import { Button } from "@/components/ui/button";
+import type { JSONContent } from "@/lib/records/content";
 import type { DocxContent, ImportWarning } from "./document-reader";
 
 export type { DocxContent, ImportWarning };
@@ -41,13 +42,16 @@ export function importSummary(content: DocxContent): string {
   return `已导入 Word 文档：${content.paragraphs} 段，${content.formulas} 个公式，${content.pictures} 张图片`;
 }
 
-/** One screen's Word import; `onDocument` receives each document read. */
-export function useWordImport(onDocument: (content: DocxContent) => void): WordImport {
+/** One screen's Word import: each document read is arranged for the screen (optional) and applied. */
+export function useWordImport(
+  apply: (doc: JSONContent) => void,
+  arrange: (doc: JSONContent) => JSONContent = (doc) => doc,
+): WordImport {
   const [phase, setPhase] = useState<Phase>({ kind: "idle" });
   const [warnings, setWarnings] = useState<ImportWarning[]>([]);
   const cancelRef = useRef<(() => void) | null>(null);
-  const latest = useRef(onDocument);
-  latest.current = onDocument;
+  const latest = useRef({ apply, arrange });
+  latest.current = { apply, arrange };
 
   const read = useCallback((file: File) => {
     if (cancelRef.current) return;
@@ -68,7 +72,7 @@ export function useWordImport(onDocument: (content: DocxContent) => void): WordI
         (content) => {
           setPhase({ kind: "idle" });
           setWarnings(content.warnings);
-          latest.current(content);
+          latest.current.apply(latest.current.arrange(content.doc));
           toast.success(importSummary(content));
         },
         (error: unknown) => {

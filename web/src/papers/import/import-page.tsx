@@ -39,10 +39,10 @@ export function ImportPage() {
   // Pasted pictures are still on their way to the server; a request must not carry them inline.
   const [busy, setBusy] = useState(false);
   // A Word document replaces the paste area's content, as a paste into an empty area would.
-  const word = useWordImport(({ doc }) => {
-    setContent(arrangeWordPaper(doc));
+  const word = useWordImport((doc) => {
+    setContent(doc);
     setTouched(true);
-  });
+  }, arrangeWordPaper);
 
   // The import request holds no scores: they go onto the new paper's items once it exists. The paper
   // is there either way, so a failure here is said as such and the user fixes scores in the paper.

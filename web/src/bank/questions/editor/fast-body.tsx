@@ -22,7 +22,7 @@ type FastBodyProps = {
 
 export function FastBody({ document, onChange, onBusyChange }: FastBodyProps) {
   // A Word document with one or more questions fills the text, as a paste would.
-  const word = useWordImport(({ doc }) => onChange(doc));
+  const word = useWordImport(onChange);
   return (
     <div className="flex flex-col gap-3" {...word.dropHandlers}>
       <aside
