@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Category, PaperDetail, PaperItem, Question } from "@/lib/records";
 import { itemsOfCart, itemsOfPaper } from "./analysis-items";
+import { analysisFileName, summaryNotes } from "./analysis-texts";
 import { analysePaper } from "./paper-analysis";
 import { buildSpecTable, cellText, numbersText, type SpecTable } from "./spec-table";
 
@@ -211,4 +212,23 @@ describe("paper analysis", () => {
   ])("lists %j (marked %j) as %j", (numbers, marked, text) =>
     expect(numbersText(numbers, new Set(marked))).toBe(text),
   );
+});
+
+describe("analysis texts", () => {
+  it.each([
+    ["高一数学/期中:函数", "docx", "高一数学_期中_函数-分析.docx"],
+    ["  ", "xlsx", "试卷-分析.xlsx"],
+    ["甲".repeat(80), "docx", `${"甲".repeat(60)}-分析.docx`],
+  ] as const)("names the export of %j as %j", (title, extension, name) =>
+    expect(analysisFileName(title, extension)).toBe(name),
+  );
+
+  it.each([
+    ["a stated total the items match", 21.5, []],
+    ["a stated total the items miss", 30, ["各题分值合计 21.5 分，与试卷设定的总分 30 分不一致。"]],
+    ["no stated total", null, []],
+  ])("notes %s", (_name, stated, extra) => {
+    const notes = summaryNotes(analysePaper(itemsOfPaper(mixed)), stated);
+    expect(notes.slice(1)).toEqual(["其中 1 道题未标难度，按中等计。", ...extra]);
+  });
 });
