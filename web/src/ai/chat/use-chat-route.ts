@@ -4,8 +4,15 @@ import { useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import type { Capability } from "@/lib/ai";
 
-export type ChatPanel = "skills" | "tools" | "files";
+const PANELS = ["skills", "tools", "files"] as const;
+export type ChatPanel = (typeof PANELS)[number];
 type Search = { skill?: string; panel?: ChatPanel; project?: string; proposal?: string };
+
+/** The address's `panel` when it names a panel: this view reads the search unchecked, so an address
+ * with any other value opens none. */
+function panelOf(value: unknown): ChatPanel | null {
+  return PANELS.find((panel) => panel === value) ?? null;
+}
 
 export type ChosenSkill = { capability: Capability; input: string };
 
@@ -16,7 +23,7 @@ export function useChatRoute() {
   const conversationId = params.conversationId;
 
   // The open panel follows the route's `panel` when it changes; "files" closes when the route drops it.
-  const routePanel = search.panel ?? null;
+  const routePanel = panelOf(search.panel);
   const [panel, setPanel] = useState<ChatPanel | null>(routePanel);
   const [seenRoutePanel, setSeenRoutePanel] = useState(routePanel);
   if (routePanel !== seenRoutePanel) {
