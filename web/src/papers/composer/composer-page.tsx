@@ -91,7 +91,11 @@ export function ComposerPage() {
           </p>
         </div>
         <div className="flex items-center gap-2">
-          <Button variant="outline" aria-label="打开购物车" onClick={() => setPanelOpen(true)}>
+          <Button
+            variant="outline"
+            aria-label={`打开购物车，已选 ${cart.length} 题`}
+            onClick={() => setPanelOpen(true)}
+          >
             <ShoppingCart aria-hidden />
             <span>{cart.length}</span>
           </Button>
