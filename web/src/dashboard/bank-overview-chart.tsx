@@ -119,7 +119,7 @@ export function BankOverviewChart({ ready }: { ready: boolean }) {
           <span className="sr-only">加载中</span>
         </div>
       ) : stable.total === 0 ? (
-        <p className="text-sm text-muted-foreground">还没有题目</p>
+        <p className="text-sm text-muted-foreground">题库里还没有题目，暂无分布。</p>
       ) : (
         <OverviewDrawing overview={stable} />
       )}
