@@ -304,8 +304,12 @@ describe("the papers", () => {
       totalScore: 20,
     });
     const sectionId = await created("POST", "/api/q/paper-sections", { paperId, title: "一、解答题" });
-    for (const at of [0, 1, 2]) {
-      await created("POST", "/api/q/paper-items", { sectionId, questionId: questionIds[at], score: 5 });
+    for (const title of ["核对一", "核对二", "核对三"]) {
+      await created("POST", "/api/q/paper-items", {
+        sectionId,
+        questionId: await seedQuestion(title),
+        score: 5,
+      });
     }
     const page = await open(`/q/papers/${paperId}`);
     await page.getByText("各题分值合计 15 分，比总分 20 分少 5 分").waitFor();
