@@ -47,6 +47,8 @@ export type Question = {
   tags?: QuestionTag[];
   createdAt: string;
   updatedAt: string;
+  /** Raised by one on every write; absent only from a server that does not keep revisions. */
+  revision?: number;
 };
 
 export type TagUsage = { kind: TagKind; value: string; count: number };
@@ -58,6 +60,7 @@ export type Category = {
   parentId: string | null;
   sortOrder: number;
   updatedAt: string;
+  revision?: number;
 };
 
 export type Paper = {
@@ -69,6 +72,8 @@ export type Paper = {
   status: PaperStatus;
   createdAt: string;
   updatedAt: string;
+  /** Raised by every write to the paper, its sections and its items. */
+  revision?: number;
 };
 
 export type PaperItem = {
@@ -137,6 +142,34 @@ export type ImportPaperRequest = {
   title?: string;
   sections: { title: string; questions: ImportQuestion[] }[];
 };
+
+/**
+ * What a write may carry: the revision the client read. When the record has moved past it, the server
+ * writes nothing and answers 409 with `ConflictBody`.
+ */
+export type BaseRevision = { baseRevision?: number };
+
+/** The body of a 409 answer to a write that carried an outdated `baseRevision`. */
+export type ConflictBody<T> = { error: string; current: T };
+
+export type QuestionOperation = "edit" | "archive" | "ai_apply" | "ai_undo" | "restore" | "import";
+
+/** One kept version of a question, newest first in `QuestionRevisionPage`. */
+export type QuestionRevisionEntry = {
+  revision: number;
+  updatedAt: string;
+  updatedBy: { id: string; name: string } | null;
+  operation: QuestionOperation;
+};
+export type QuestionRevisionPage = { items: QuestionRevisionEntry[]; total: number };
+
+export type DeletedQuestion = {
+  id: string;
+  title: string;
+  deletedAt: string;
+  deletedBy: { id: string; name: string } | null;
+};
+export type DeletedQuestionPage = { items: DeletedQuestion[]; total: number };
 
 export type CreatedRecord = { id: string };
 export type ImportedPaper = { paperId: string };

@@ -7,6 +7,8 @@ export class QApiError extends Error {
   override readonly name = "QApiError";
   readonly code: QApiErrorCode;
   readonly status: number;
+  /** A 409's `current`: the record as it is now stored, when the answer carried it. */
+  current?: unknown;
 
   constructor(message: string, code: QApiErrorCode, status: number) {
     super(message);
@@ -53,4 +55,34 @@ export function messageFromErrorBody(body: string, status: number): string {
     // not JSON: fall through to the status text
   }
   return `请求失败（${status}）`;
+}
+
+/** The `current` record of a 409 body, or undefined when the body holds none. */
+export function currentFromErrorBody(body: string): unknown {
+  try {
+    const parsed: unknown = JSON.parse(body);
+    if (typeof parsed === "object" && parsed !== null && "current" in parsed) {
+      const current = (parsed as { current: unknown }).current;
+      return typeof current === "object" && current !== null ? current : undefined;
+    }
+  } catch {
+    // not JSON: no record
+  }
+  return undefined;
+}
+
+/**
+ * Whether the failure is a write refused because the record moved past the revision it was made from:
+ * a 409 that carries the current record (other 409s carry none).
+ */
+export function isRevisionConflict(error: unknown): error is QApiError {
+  return isQApiError(error) && error.status === 409 && error.current !== undefined;
+}
+
+/** The record a conflict answered with, when it looks like one of `T` (has a string `id`). */
+export function conflictCurrent<T extends { id: string }>(error: unknown): T | undefined {
+  if (!isRevisionConflict(error)) return undefined;
+  const current = error.current;
+  if (typeof current !== "object" || current === null) return undefined;
+  return typeof (current as { id?: unknown }).id === "string" ? (current as T) : undefined;
 }

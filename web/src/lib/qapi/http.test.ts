@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { QApiError } from "./error";
+import { conflictCurrent, isRevisionConflict, QApiError } from "./error";
 import { createHttpQApi } from "./http";
 import type { QApi, ServerConnectionConfig } from "./types";
 
@@ -67,6 +67,41 @@ describe("request building", () => {
       { kind: "year", value: "2024", to: "2025" },
     ],
     ["deletePaperItem", (q) => q.deletePaperItem({ id: "i1" }), "DELETE", "/api/q/paper-items/i1", undefined],
+    [
+      "deletePaperSection from a revision",
+      (q) => q.deletePaperSection({ id: "s1", baseRevision: 4 }),
+      "DELETE",
+      "/api/q/paper-sections/s1?baseRevision=4",
+      undefined,
+    ],
+    [
+      "listQuestionRevisions",
+      (q) => q.listQuestionRevisions({ id: "q1", page: 2, pageSize: 20 }),
+      "GET",
+      "/api/q/questions/q1/revisions?page=2&pageSize=20",
+      undefined,
+    ],
+    [
+      "getQuestionRevision",
+      (q) => q.getQuestionRevision({ id: "q1", revision: 3 }),
+      "GET",
+      "/api/q/questions/q1/revisions/3",
+      undefined,
+    ],
+    [
+      "restoreQuestionRevision",
+      (q) => q.restoreQuestionRevision({ id: "q1", revision: 3 }),
+      "POST",
+      "/api/q/questions/q1/revisions/3/restore",
+      { id: "q1", revision: 3 },
+    ],
+    [
+      "undeleteQuestion",
+      (q) => q.undeleteQuestion({ id: "q1" }),
+      "POST",
+      "/api/q/questions/q1/undelete",
+      { id: "q1" },
+    ],
     [
       "reorderPaperItems",
       (q) => q.reorderPaperItems({ itemIds: ["b", "a"] }),
@@ -178,6 +213,35 @@ describe("answers", () => {
     expect(error).toBeInstanceOf(QApiError);
     expect(error).toMatchObject({ name: "QApiError", status, code, message });
     expect((error as QApiError).isAuthError).toBe(code === "unauthorized" || code === "forbidden");
+  });
+
+  it.each<[string, string, unknown]>([
+    [
+      "a record",
+      '{"error":"该题目已被其他人修改（当前版本 7）","current":{"id":"q1","revision":7}}',
+      {
+        id: "q1",
+        revision: 7,
+      },
+    ],
+    ["no record", '{"error":"名称已存在"}', undefined],
+    ["a record that is not an object", '{"error":"x","current":7}', undefined],
+  ])("keeps the current record of a 409 holding %s", async (_name, body, current) => {
+    const { qApi } = client({}, () => new Response(body, { status: 409 }));
+    const error = await qApi
+      .updateQuestion({
+        id: "q1",
+        type: "short_answer",
+        title: { type: "doc" },
+        answer: null,
+        analysis: null,
+        baseRevision: 6,
+      })
+      .catch((e: unknown) => e);
+    expect(error).toMatchObject({ code: "conflict", status: 409 });
+    expect((error as QApiError).current).toEqual(current);
+    expect(isRevisionConflict(error)).toBe(current !== undefined);
+    expect(conflictCurrent(error)).toEqual(current);
   });
 
   it("calls the unauthorised hook on 401 only, and signals a connection on every answer", async () => {

@@ -1,6 +1,6 @@
 // The HTTP QApi: each operation is one request against the server's bank routes.
-import { codeForStatus, messageFromErrorBody, QApiError } from "./error";
-import { BANK_ROUTES, fillPath, trimBase } from "./routes";
+import { codeForStatus, currentFromErrorBody, messageFromErrorBody, QApiError } from "./error";
+import { BANK_ROUTES, fillPath, queryString, trimBase } from "./routes";
 import type { QApi, QApiOperation, ServerConnectionConfig } from "./types";
 
 export function resolveBaseUrl(baseUrl: ServerConnectionConfig["baseUrl"]): string {
@@ -32,13 +32,10 @@ export function createHttpQApi(config: ServerConnectionConfig): QApi {
     const route = BANK_ROUTES[operation];
     const params =
       typeof payload === "object" && payload !== null ? (payload as Record<string, unknown>) : {};
-    let url = trimBase(resolveBaseUrl(config.baseUrl)) + fillPath(operation, route.path, params);
-    if (operation === "deletePaper") {
-      const related = params.deleteRelatedQuestions;
-      if (typeof related === "string" && related !== "") {
-        url += `?deleteRelatedQuestions=${encodeURIComponent(related)}`;
-      }
-    }
+    const url =
+      trimBase(resolveBaseUrl(config.baseUrl)) +
+      fillPath(operation, route.path, params) +
+      queryString(operation, params);
 
     const hasBody = route.method === "POST";
     const headers: Record<string, string> = { accept: "application/json" };
@@ -54,10 +51,13 @@ export function createHttpQApi(config: ServerConnectionConfig): QApi {
     });
 
     if (!response.ok) {
-      const message = messageFromErrorBody(await readBodyText(response), response.status);
+      const body = await readBodyText(response);
+      const message = messageFromErrorBody(body, response.status);
       const code = codeForStatus(response.status);
       if (code === "unauthorized") config.onUnauthorized?.();
-      throw new QApiError(message, code, response.status);
+      const error = new QApiError(message, code, response.status);
+      if (code === "conflict") error.current = currentFromErrorBody(body);
+      throw error;
     }
     if (response.status === 204) return undefined;
     const text = await response.text();
@@ -86,6 +86,11 @@ export function createHttpQApi(config: ServerConnectionConfig): QApi {
     updateQuestion: call("updateQuestion"),
     deleteQuestion: call("deleteQuestion"),
     batchDeleteQuestions: call("batchDeleteQuestions"),
+    listQuestionRevisions: call("listQuestionRevisions"),
+    getQuestionRevision: call("getQuestionRevision"),
+    restoreQuestionRevision: call("restoreQuestionRevision"),
+    listDeletedQuestions: call("listDeletedQuestions"),
+    undeleteQuestion: call("undeleteQuestion"),
     getQuestionTags: read("getQuestionTags"),
     renameQuestionTag: call("renameQuestionTag"),
     deleteQuestionTag: call("deleteQuestionTag"),

@@ -16,6 +16,11 @@ export const BANK_ROUTES: Record<QApiOperation, BankRoute> = {
   updateQuestion: { method: "POST", path: "/api/q/questions/:id" },
   deleteQuestion: { method: "DELETE", path: "/api/q/questions/:id" },
   batchDeleteQuestions: { method: "POST", path: "/api/q/questions/batch-delete" },
+  listQuestionRevisions: { method: "GET", path: "/api/q/questions/:id/revisions" },
+  getQuestionRevision: { method: "GET", path: "/api/q/questions/:id/revisions/:revision" },
+  restoreQuestionRevision: { method: "POST", path: "/api/q/questions/:id/revisions/:revision/restore" },
+  listDeletedQuestions: { method: "POST", path: "/api/q/questions/deleted/list" },
+  undeleteQuestion: { method: "POST", path: "/api/q/questions/:id/undelete" },
   getQuestionTags: { method: "GET", path: "/api/q/question-tags" },
   renameQuestionTag: { method: "POST", path: "/api/q/question-tags/rename" },
   deleteQuestionTag: { method: "POST", path: "/api/q/question-tags/delete" },
@@ -34,6 +39,30 @@ export const BANK_ROUTES: Record<QApiOperation, BankRoute> = {
   deletePaperItem: { method: "DELETE", path: "/api/q/paper-items/:id" },
   reorderPaperItems: { method: "POST", path: "/api/q/paper-items/reorder" },
 };
+
+/**
+ * The arguments a GET or DELETE sends in its query string (it has no body); any other argument is a
+ * path parameter or nothing.
+ */
+export const QUERY_PARAMETERS: Partial<Record<QApiOperation, readonly string[]>> = {
+  deletePaper: ["deleteRelatedQuestions"],
+  listQuestionRevisions: ["page", "pageSize"],
+  deletePaperSection: ["baseRevision"],
+  deletePaperItem: ["baseRevision"],
+};
+
+/** "?a=1&b=2" of the operation's query arguments that are given, or "". */
+export function queryString(operation: QApiOperation, params: Record<string, unknown>): string {
+  const query = new URLSearchParams();
+  for (const name of QUERY_PARAMETERS[operation] ?? []) {
+    const value = params[name];
+    if ((typeof value === "string" && value !== "") || typeof value === "number") {
+      query.set(name, String(value));
+    }
+  }
+  const text = query.toString();
+  return text === "" ? "" : `?${text}`;
+}
 
 const PATH_PARAMETER = /:([A-Za-z0-9_]+)/g;
 

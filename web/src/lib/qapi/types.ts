@@ -1,7 +1,9 @@
 // The question-bank interface every screen reads and writes through; injected at the root.
 import type {
+  BaseRevision,
   Category,
   CreatedRecord,
+  DeletedQuestionPage,
   ImportedPaper,
   ImportPaperRequest,
   Paper,
@@ -10,6 +12,7 @@ import type {
   Question,
   QuestionListPage,
   QuestionListRequest,
+  QuestionRevisionPage,
   QuestionUpdateInput,
   QuestionWriteInput,
   TagKind,
@@ -18,13 +21,15 @@ import type {
 } from "@/lib/records";
 
 export type IdArgs = { id: string };
+/** A delete of a paper's section or item, made from the paper's revision the client read. */
+export type PaperPartArgs = IdArgs & BaseRevision;
 export type CreateCategoryArgs = {
   name: string;
   description?: string;
   parentId?: string | null;
   sortOrder?: number;
 };
-export type UpdateCategoryArgs = {
+export type UpdateCategoryArgs = BaseRevision & {
   id: string;
   name?: string;
   description?: string;
@@ -40,12 +45,25 @@ export type CreatePaperArgs = {
   timeLimit?: number;
   totalScore?: number;
 };
-export type UpdatePaperArgs = CreatePaperArgs & { id: string; status?: PaperStatus };
+export type UpdatePaperArgs = CreatePaperArgs & BaseRevision & { id: string; status?: PaperStatus };
 export type DeletePaperArgs = { id: string; deleteRelatedQuestions?: "true" | "false" };
-export type CreatePaperSectionArgs = { paperId: string; title?: string };
-export type UpdatePaperSectionArgs = { id: string; title?: string; description?: string; sortOrder?: number };
-export type AddPaperItemArgs = { sectionId: string; questionId: string; score?: number };
-export type UpdatePaperItemArgs = { id: string; score?: number; sortOrder?: number; sectionId?: string };
+// The writes to a paper's sections and items carry the paper's revision as `baseRevision`.
+export type CreatePaperSectionArgs = BaseRevision & { paperId: string; title?: string };
+export type UpdatePaperSectionArgs = BaseRevision & {
+  id: string;
+  title?: string;
+  description?: string;
+  sortOrder?: number;
+};
+export type AddPaperItemArgs = BaseRevision & { sectionId: string; questionId: string; score?: number };
+export type UpdatePaperItemArgs = BaseRevision & {
+  id: string;
+  score?: number;
+  sortOrder?: number;
+  sectionId?: string;
+};
+export type RevisionArgs = { id: string; revision: number };
+export type PageArgs = { page: number; pageSize: number };
 
 export interface QApi {
   getCategories(): Promise<Category[]>;
@@ -60,6 +78,11 @@ export interface QApi {
   updateQuestion(question: QuestionUpdateInput): Promise<unknown>;
   deleteQuestion(args: IdArgs): Promise<unknown>;
   batchDeleteQuestions(args: { ids: string[] }): Promise<unknown>;
+  listQuestionRevisions(args: IdArgs & PageArgs): Promise<QuestionRevisionPage>;
+  getQuestionRevision(args: RevisionArgs): Promise<Question>;
+  restoreQuestionRevision(args: RevisionArgs): Promise<Question>;
+  listDeletedQuestions(args: PageArgs): Promise<DeletedQuestionPage>;
+  undeleteQuestion(args: IdArgs): Promise<unknown>;
 
   getQuestionTags(): Promise<TagUsage[]>;
   renameQuestionTag(args: RenameTagArgs): Promise<TagsRewritten>;
@@ -74,13 +97,13 @@ export interface QApi {
 
   createPaperSection(args: CreatePaperSectionArgs): Promise<CreatedRecord>;
   updatePaperSection(args: UpdatePaperSectionArgs): Promise<unknown>;
-  deletePaperSection(args: IdArgs): Promise<unknown>;
-  reorderPaperSections(args: { sectionIds: string[] }): Promise<unknown>;
+  deletePaperSection(args: PaperPartArgs): Promise<unknown>;
+  reorderPaperSections(args: BaseRevision & { sectionIds: string[] }): Promise<unknown>;
 
   addPaperItem(args: AddPaperItemArgs): Promise<unknown>;
   updatePaperItem(args: UpdatePaperItemArgs): Promise<unknown>;
-  deletePaperItem(args: IdArgs): Promise<unknown>;
-  reorderPaperItems(args: { itemIds: string[] }): Promise<unknown>;
+  deletePaperItem(args: PaperPartArgs): Promise<unknown>;
+  reorderPaperItems(args: BaseRevision & { itemIds: string[] }): Promise<unknown>;
 }
 
 export type QApiOperation = keyof QApi;

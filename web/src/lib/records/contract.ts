@@ -47,7 +47,11 @@ export const questionCreateSchema = z.object({
   },
 });
 
-export const questionUpdateSchema = questionCreateSchema.extend({ id: z.string() });
+/** An update may name the revision it was made from; the server refuses it once the question moved on. */
+export const questionUpdateSchema = questionCreateSchema.extend({
+  id: z.string(),
+  baseRevision: z.number().int().positive().optional(),
+});
 
 /** The whole question as createQuestion and updateQuestion take it. */
 export type QuestionWrite = wire.QuestionWrite;
@@ -65,7 +69,7 @@ type Describes<S extends z.ZodType, T> = [T] extends [z.input<S>]
 // Compile-time only: a schema that drifts from the protocol's record stops the build here.
 const schemasDescribeTheProtocol: [
   Describes<typeof questionCreateSchema, wire.QuestionWrite>,
-  Describes<typeof questionUpdateSchema, wire.QuestionWrite & { id: string }>,
+  Describes<typeof questionUpdateSchema, wire.QuestionWrite & wire.BaseRevision & { id: string }>,
 ] = [true, true];
 void schemasDescribeTheProtocol;
 

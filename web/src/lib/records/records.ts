@@ -4,8 +4,12 @@ import type { JSONContent, QuestionOption, QuestionTag, SubQuestion } from "@var
 import { emptyDocument } from "./content";
 
 export type {
+  BaseRevision,
   Category,
+  ConflictBody,
   CreatedRecord,
+  DeletedQuestion,
+  DeletedQuestionPage,
   ImportedPaper,
   ImportPaperRequest,
   ImportQuestion,
@@ -18,8 +22,11 @@ export type {
   QuestionListFilters,
   QuestionListPage,
   QuestionListRequest,
+  QuestionOperation,
   QuestionOption,
   QuestionOptionWrite,
+  QuestionRevisionEntry,
+  QuestionRevisionPage,
   QuestionTag,
   SortOrder,
   SubQuestion,
