@@ -11,11 +11,13 @@ import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Category, Question } from "@/lib/records";
 import { BrokenFormulasDialog } from "./broken-formulas-dialog";
+import { compareQuestionFields } from "./conflict-fields";
+import { ConflictPanel } from "./conflict-panel";
 import { EditorHeader } from "./editor-header";
 import { type EditorState, initialEditorState, isBusy, switchMode } from "./editor-state";
 import { FastBody } from "./fast-body";
 import { LeaveGuard } from "./leave-dialog";
-import { sendQuestion } from "./save-question";
+import { type SaveOutcome, sendQuestion } from "./save-question";
 import { StructuredBody } from "./structured-body";
 import { TagFields } from "./tag-fields";
 import { EMPTY_STEM, editorWriteBody, holdsUnsavedImage, stemIsBlank } from "./write-body";
@@ -38,6 +40,11 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const [state, setState] = useState<EditorState>(() => initialEditorState(question));
   const [saving, setSaving] = useState(false);
   const [broken, setBroken] = useState<BrokenFormula[] | null>(null);
+  // The revision the user's edit starts from: the loaded one, or theirs once a conflict is settled.
+  const [baseRevision, setBaseRevision] = useState(question?.revision);
+  const [conflict, setConflict] = useState<Extract<SaveOutcome, { kind: "conflict" }> | null>(null);
+  // Raised to reload the bodies' rich inputs from a state put in whole (their version taken).
+  const [loaded, setLoaded] = useState(0);
   // Read by the leave guard, which must see the latest value without re-registering.
   const dirty = useRef(false);
 
@@ -59,7 +66,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   };
 
   const busy = isBusy(state);
-  const save = async (acceptBrokenFormulas = false) => {
+  const save = async (acceptBrokenFormulas = false, revision = baseRevision) => {
     if (busy || saving) return;
     setBroken(null);
     const body = editorWriteBody(state);
@@ -77,19 +84,46 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
       return;
     }
     setSaving(true);
-    const id = await runAction({
-      run: () => sendQuestion(qApi, body, question?.id),
-      success: question ? "题目已更新" : "题目已创建",
+    const outcome = await runAction({
+      run: () => sendQuestion(qApi, body, question ? { id: question.id, revision } : undefined),
+      success: (done) => {
+        if (done.kind === "conflict") return undefined;
+        return question ? "题目已更新" : "题目已创建";
+      },
       fallback: "保存失败",
-      followUp: (saved) =>
-        invalidateBankKeys(queryClient, bankKeys.questionLists(), bankKeys.question(saved)),
+      followUp: (done) =>
+        invalidateBankKeys(
+          queryClient,
+          bankKeys.questionLists(),
+          bankKeys.question(done.kind === "saved" ? done.id : done.current.id),
+        ),
     });
     setSaving(false);
-    if (id === undefined) return;
+    if (outcome === undefined) return;
+    if (outcome.kind === "conflict") {
+      setConflict(outcome);
+      return;
+    }
+    setConflict(null);
+    const id = outcome.id;
     dirty.current = false;
     if (onSuccess) onSuccess(id);
     else if (question) void navigate({ to: "/q/questions", replace: true });
     else void navigate({ to: "/q/questions/$id", params: { id }, replace: true });
+  };
+
+  const saveMine = () => {
+    if (!conflict) return;
+    setBaseRevision(conflict.current.revision);
+    void save(false, conflict.current.revision);
+  };
+  const takeTheirs = () => {
+    if (!conflict) return;
+    setState(initialEditorState(conflict.current));
+    setBaseRevision(conflict.current.revision);
+    setLoaded((count) => count + 1);
+    setConflict(null);
+    dirty.current = false;
   };
 
   let saveText = "保存题目";
@@ -104,6 +138,15 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
         onBack={() => setBroken(null)}
         onSaveAnyway={() => void save(true)}
       />
+      {conflict && (
+        <ConflictPanel
+          message={conflict.message}
+          comparison={compareQuestionFields(editorWriteBody(state), conflict.current, categories)}
+          saving={saving}
+          onSaveMine={saveMine}
+          onTakeTheirs={takeTheirs}
+        />
+      )}
       <EditorHeader
         categories={categories}
         mode={state.mode}
@@ -122,12 +165,14 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
       />
       {state.mode === "fast" ? (
         <FastBody
+          key={loaded}
           document={state.fastDocument}
           onChange={(fastDocument) => edit((current) => ({ ...current, fastDocument }))}
           onBusyChange={reportBusy}
         />
       ) : (
         <StructuredBody
+          key={loaded}
           type={state.type}
           structured={state.structured}
           onChange={(update) => edit((current) => ({ ...current, structured: update(current.structured) }))}
