@@ -55,8 +55,8 @@ struct HostStatus {
 nlohmann::ordered_json to_json(const HostStatus& status);
 
 // The supervisor's state, shared by its copies: the reader threads hold one, so the state lives
-// as long as the last of them. Each part has its own lock; where two are held at once the order
-// is: process slot, then entry cache; process slot, then retiring children.
+// as long as the last of them. Each part has its own lock; where two are held at once, the
+// process slot is taken first, then the entry cache, the retiring children or the reader count.
 class SidecarState {
   struct Parts;
 
