@@ -5,7 +5,7 @@ import { type RunningServer, signIn, startServer } from "@varnel/test-support/va
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createdId, createHttpQApi, type QApi } from "@/lib/qapi";
 import type { JSONContent, QuestionWriteInput } from "@/lib/records";
-import { archiveQuestions, BatchArchiveError, selectedIds } from "./batch-actions";
+import { archiveQuestions, BatchArchiveError, progressText, selectedIds } from "./batch-actions";
 
 // The server under test may be a sanitizer build.
 vi.setConfig({ testTimeout: 20_000, hookTimeout: 60_000 });
@@ -51,7 +51,7 @@ describe("archiveQuestions", () => {
   it("archives every question and keeps the rest of each as it was", async () => {
     const ids = [await create("甲"), await create("乙", { type: "short_answer", options: [] })];
     const before = await qApi.getQuestion({ id: ids[0] ?? "" });
-    await expect(archiveQuestions(qApi, ids)).resolves.toBe(2);
+    await expect(archiveQuestions(qApi, ids)).resolves.toEqual({ changed: 2, total: 2, skipped: 0 });
     for (const id of ids) expect(await statusOf(id)).toBe("archived");
     const after = await qApi.getQuestion({ id: ids[0] ?? "" });
     expect({ ...after, status: undefined, updatedAt: undefined }).toEqual({
@@ -80,3 +80,11 @@ it.each<[{ id?: unknown }[], string[]]>([
   ],
   [[], []],
 ])("selectedIds(%j) is %j", (rows, expected) => expect(selectedIds(rows)).toEqual(expected));
+
+it.each<[number, number, number, string | undefined, string]>([
+  [2, 3, 0, undefined, "（已归档 2 / 3 题）"],
+  [1, 3, 2, undefined, "（已归档 1 / 3 题，2 题已被他人修改，未归档）"],
+  [0, 1, 1, "已取消归档", "（已取消归档 0 / 1 题，1 题已被他人修改，未取消归档）"],
+])("progressText of %i / %i with %i skipped", (changed, total, skipped, done, expected) =>
+  expect(progressText({ changed, total, skipped }, done)).toBe(expected),
+);

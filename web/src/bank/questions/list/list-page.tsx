@@ -24,6 +24,7 @@ import {
   archiveQuestions,
   BATCH_ARCHIVE_FALLBACK,
   BATCH_RESTORE_FALLBACK,
+  batchSuccessText,
   restoreQuestions,
   selectedIds,
 } from "./batch-actions";
@@ -97,7 +98,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
     (id: string) =>
       runAction({
         run: () => restoreQuestions(qApi, [id]),
-        success: "已取消归档",
+        success: (progress) => batchSuccessText("已取消归档", progress, "已取消归档"),
         fallback: BATCH_RESTORE_FALLBACK,
         followUp: refreshList,
       }),
@@ -157,7 +158,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
     if (ids.length === 0) return;
     await runAction({
       run: () => archiveQuestions(qApi, ids),
-      success: "已归档，题目不再出现在普通列表",
+      success: (progress) => batchSuccessText("已归档，题目不再出现在普通列表", progress),
       fallback: BATCH_ARCHIVE_FALLBACK,
       followUp: async () => {
         clearSelection();
@@ -171,7 +172,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
     if (ids.length === 0) return;
     await runAction({
       run: () => restoreQuestions(qApi, ids),
-      success: "已取消归档",
+      success: (progress) => batchSuccessText("已取消归档", progress, "已取消归档"),
       fallback: BATCH_RESTORE_FALLBACK,
       followUp: async () => {
         clearSelection();
