@@ -52,7 +52,13 @@ function OverviewDrawing({ overview }: { overview: BankOverview }) {
   useEffect(() => {
     const target = element.current;
     if (!target) return;
-    const observer = new ResizeObserver(() => chart.current?.resize());
+    // Only a change of width redraws: the observer also reports the size it first sees.
+    let width = target.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (target.clientWidth === width) return;
+      width = target.clientWidth;
+      chart.current?.resize();
+    });
     observer.observe(target);
     return () => {
       observer.disconnect();

@@ -59,7 +59,13 @@ function ChartDrawing({ spec }: { spec: ChartSpec }) {
   useEffect(() => {
     const target = element.current;
     if (!target) return;
-    const observer = new ResizeObserver(() => chart.current?.resize());
+    // Only a change of width redraws: the observer also reports the size it first sees.
+    let width = target.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (target.clientWidth === width) return;
+      width = target.clientWidth;
+      chart.current?.resize();
+    });
     observer.observe(target);
     return () => {
       observer.disconnect();
