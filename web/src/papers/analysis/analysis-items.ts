@@ -22,8 +22,10 @@ export type AnalysisItem = {
   parts: number;
 };
 
-type QuestionFacts = Pick<Question, "id" | "type" | "title" | "difficulty" | "categoryId"> &
-  Partial<Pick<Question, "categoryName" | "tags" | "subQuestions">>;
+/** What the analysis reads of a question; stored records may lack any of it but the id. */
+type QuestionFacts = { id: string } & Partial<
+  Pick<Question, "type" | "title" | "difficulty" | "categoryId" | "categoryName" | "tags" | "subQuestions">
+>;
 
 function knowledgeOf(question: QuestionFacts): string[] {
   const seen = new Set<string>();
@@ -64,13 +66,7 @@ export function itemsOfPaper(paper: Pick<PaperDetail, "sections">): AnalysisItem
   const items: AnalysisItem[] = [];
   for (const section of paper.sections)
     for (const item of section.items) {
-      const question: QuestionFacts = item.question ?? {
-        id: item.questionId,
-        type: "unknown" as Question["type"],
-        title: null as unknown as Question["title"],
-        difficulty: undefined as unknown as Difficulty,
-        categoryId: null,
-      };
+      const question: QuestionFacts = item.question ?? { id: item.questionId };
       items.push(analysisItem(items.length + 1, question, item.score));
     }
   return items;
