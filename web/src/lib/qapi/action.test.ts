@@ -1,12 +1,30 @@
 import { describe, expect, it, vi } from "vitest";
-import { errorText, runAction } from "./action";
+import { errorText, runAction, withBaseRevision } from "./action";
 import { QApiError } from "./error";
+
+function conflictError(current: object): QApiError {
+  const error = new QApiError("该题目已被其他人修改（当前版本 3）", "conflict", 409);
+  error.current = current;
+  return error;
+}
 
 function notifier() {
   return { success: vi.fn(), error: vi.fn() };
 }
 
 describe("runAction", () => {
+  it.each<[string, QApiError, number]>([
+    ["reloads after a revision conflict", conflictError({ id: "q1", revision: 3 }), 1],
+    ["leaves other 409s alone", new QApiError("名称已存在", "conflict", 409), 0],
+    ["leaves other failures alone", new QApiError("数据库错误", "server_error", 500), 0],
+  ])("%s", async (_name, failure, reloads) => {
+    const notify = notifier();
+    const onConflict = vi.fn();
+    await runAction({ run: () => Promise.reject(failure), onConflict, notifier: notify });
+    expect(notify.error).toHaveBeenCalledWith(failure.message);
+    expect(onConflict).toHaveBeenCalledTimes(reloads);
+  });
+
   it("toasts success, awaits the follow-up and gives the result", async () => {
     const notify = notifier();
     const steps: string[] = [];
@@ -54,3 +72,10 @@ describe("errorText", () => {
     expect(errorText(error)).toBe(text);
   });
 });
+
+it.each<[number | undefined, object]>([
+  [4, { id: "p1", baseRevision: 4 }],
+  [undefined, { id: "p1" }],
+])("withBaseRevision(%j)", (revision, expected) =>
+  expect(withBaseRevision({ id: "p1" }, revision)).toEqual(expected),
+);

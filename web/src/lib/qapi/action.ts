@@ -1,5 +1,7 @@
 // Runs one server write for a screen: toast its success or its error text; the failure goes no further.
 import { toast } from "sonner";
+import type { BaseRevision } from "@/lib/records";
+import { isRevisionConflict } from "./error";
 
 export const DEFAULT_ERROR_TEXT = "请求失败";
 
@@ -33,6 +35,11 @@ export type ActionOptions<T> = {
   followUp?: (result: T) => unknown;
   /** The error text when the failure carries no message. */
   fallback?: string;
+  /**
+   * Awaited after the error is shown, when the write was refused because the record moved past the
+   * revision it was made from: usually the reload of that record, so the screen shows theirs.
+   */
+  onConflict?: () => unknown;
   notifier?: Notifier;
 };
 
@@ -47,6 +54,12 @@ export async function runAction<T>(options: ActionOptions<T>): Promise<T | undef
     return result;
   } catch (error) {
     notifier.error(errorText(error, options.fallback));
+    if (isRevisionConflict(error)) await options.onConflict?.();
     return undefined;
   }
+}
+
+/** The arguments with `baseRevision` when the revision read is known (a server without revisions gives none). */
+export function withBaseRevision<T extends object>(args: T, revision: number | undefined): T & BaseRevision {
+  return revision === undefined ? args : { ...args, baseRevision: revision };
 }

@@ -24,7 +24,7 @@ function refocus(selector: string) {
 }
 
 export function PaperSections({ paper, editing, onStartEditing }: PaperSectionsProps) {
-  const actions = usePaperActions(paper.id);
+  const actions = usePaperActions(paper.id, paper.revision);
   const [editingQuestion, setEditingQuestion] = useState<string | null>(null);
   const inPaper = useMemo(() => paperQuestionIds(paper), [paper]);
   const sectionIds = paper.sections.map((section) => section.id);

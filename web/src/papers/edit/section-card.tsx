@@ -176,6 +176,7 @@ export function SectionCard(props: SectionCardProps) {
         onOpenChange={setPicking}
         sectionId={section.id}
         paperQuestionIds={props.paperQuestionIds}
+        addItem={(questionId) => props.actions.addItem(section.id, questionId)}
       />
     </section>
   );

@@ -10,7 +10,7 @@ import { LazyRichInput } from "@/components/rich-input/lazy";
 import { Button } from "@/components/ui/button";
 import { errorMessage } from "@/components/ui/error-message";
 import { useWordImport, WordImportButton, WordImportWarnings } from "@/lib/docx-import/word-import";
-import { runAction } from "@/lib/qapi/action";
+import { runAction, withBaseRevision } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { JSONContent } from "@/lib/records";
@@ -50,7 +50,11 @@ export function ImportPage() {
     try {
       const paper = await qApi.getPaper({ id: paperId });
       if (paper === undefined) return;
-      for (const update of itemScoreUpdates(shown, paper)) await qApi.updatePaperItem(update);
+      let revision = paper.revision;
+      for (const update of itemScoreUpdates(shown, paper)) {
+        await qApi.updatePaperItem(withBaseRevision(update, revision));
+        if (revision !== undefined) revision += 1;
+      }
     } catch (error) {
       toast.warning(`试卷已导入，但分值未能全部写入：${errorMessage(error, "请求失败")}，请在试卷中调整`);
     }

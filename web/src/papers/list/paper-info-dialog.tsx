@@ -9,7 +9,7 @@ import { Button } from "@/components/ui/button";
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { runAction } from "@/lib/qapi/action";
+import { runAction, withBaseRevision } from "@/lib/qapi/action";
 import { CREATE_PAPER_BAD_ANSWER, createdId } from "@/lib/qapi/created";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
@@ -20,7 +20,7 @@ export type PaperInfoDialogProps = {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   /** The paper to edit; absent to create one. */
-  paper?: Pick<Paper, "id" | "title" | "description" | "timeLimit" | "totalScore">;
+  paper?: Pick<Paper, "id" | "title" | "description" | "timeLimit" | "totalScore" | "revision">;
 };
 
 export function PaperInfoDialog({ open, onOpenChange, paper }: PaperInfoDialogProps) {
@@ -52,12 +52,14 @@ function PaperInfoForm({ paper, onDone }: { paper: PaperInfoDialogProps["paper"]
       let saved = false;
       await runAction({
         run: async () => {
-          await qApi.updatePaper({ id: paper.id, ...write });
+          await qApi.updatePaper(withBaseRevision({ id: paper.id, ...write }, paper.revision));
           saved = true;
         },
         success: "试卷已更新",
         fallback: "更新试卷失败",
         followUp: () => invalidateBankKeys(queryClient, bankKeys.papers(), bankKeys.paper(paper.id)),
+        // The form keeps what was typed; the reload brings the colleague's version and its revision.
+        onConflict: () => invalidateBankKeys(queryClient, bankKeys.papers(), bankKeys.paper(paper.id)),
       });
       if (saved) onDone();
       return;

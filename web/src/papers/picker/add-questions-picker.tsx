@@ -48,6 +48,8 @@ export type AddQuestionsPickerProps = {
   onOpenChange: (open: boolean) => void;
   sectionId: string;
   paperQuestionIds: ReadonlySet<string>;
+  /** Adds one question to the section, made from the paper's revision; a plain add without it. */
+  addItem?: (questionId: string) => Promise<unknown>;
 };
 
 const PLACEHOLDER_ROWS = [0, 1, 2, 3, 4];
@@ -58,6 +60,7 @@ export function AddQuestionsPicker({
   onOpenChange,
   sectionId,
   paperQuestionIds,
+  addItem,
 }: AddQuestionsPickerProps) {
   const qApi = useQApi();
   const queryClient = useQueryClient();
@@ -105,7 +108,10 @@ export function AddQuestionsPicker({
 
   const add = async () => {
     setAdding(true);
-    const outcome = await addInOrder(selection, (questionId) => qApi.addPaperItem({ sectionId, questionId }));
+    const outcome = await addInOrder(
+      selection,
+      addItem ?? ((questionId) => qApi.addPaperItem({ sectionId, questionId })),
+    );
     await invalidateBankKeys(queryClient, bankKeys.paper());
     const report = addReport(outcome);
     if (report.success) toast.success(report.success);
