@@ -4,7 +4,7 @@ import { Plus } from "lucide-react";
 import { useMemo, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { Dialog } from "@/components/ui/dialog";
-import { errorText, runAction } from "@/lib/qapi/action";
+import { errorText, runAction, withBaseRevision } from "@/lib/qapi/action";
 import { useCategories } from "@/lib/qapi/hooks";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
@@ -47,10 +47,15 @@ export function CategoriesPage() {
     const order = moveCategory(row.siblings, row.category.id, direction);
     if (!order || moving) return;
     setMoving(true);
+    // Each place is written from the revision of the category shown, so a move never undoes a
+    // colleague's change to one of them.
+    const revisions = new Map(all.map((category) => [category.id, category.revision]));
     await runAction({
-      run: () => qApi.reorderCategories(order),
+      run: () =>
+        qApi.reorderCategories(order.map((place) => withBaseRevision(place, revisions.get(place.id)))),
       fallback: "分类排序更新失败",
       followUp: refresh,
+      onConflict: refresh,
     });
     setMoving(false);
   };

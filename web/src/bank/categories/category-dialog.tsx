@@ -1,14 +1,15 @@
 // Creates or edits one category; stays open with its input when the save fails.
 import { zodResolver } from "@hookform/resolvers/zod";
 import { useQueryClient } from "@tanstack/react-query";
-import { useId, useMemo } from "react";
+import { useId, useMemo, useState } from "react";
 import { Controller, useForm } from "react-hook-form";
 import { Button } from "@/components/ui/button";
 import { DialogClose, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Select } from "@/components/ui/select";
-import { runAction } from "@/lib/qapi/action";
+import { runAction, withBaseRevision } from "@/lib/qapi/action";
+import { conflictCurrent } from "@/lib/qapi/error";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Category } from "@/lib/records";
@@ -50,6 +51,8 @@ export function CategoryDialogContent({
     defaultValues: categoryFormDefaults(category),
   });
   const { errors, isSubmitting } = form.formState;
+  // The revision the edit is made from: the opened one, or the colleague's after a conflict.
+  const [revision, setRevision] = useState(category?.revision);
 
   const save = form.handleSubmit(async (values) => {
     const write = categoryWrite(values);
@@ -57,12 +60,23 @@ export function CategoryDialogContent({
     let saved = false;
     await runAction({
       run: async () => {
-        await (category ? qApi.updateCategory({ id: category.id, ...write }) : qApi.createCategory(write));
+        await (category
+          ? qApi.updateCategory(withBaseRevision({ id: category.id, ...write }, revision))
+          : qApi.createCategory(write));
         saved = true;
       },
       success: editing ? "分类更新成功" : "分类创建成功",
       fallback: editing ? "更新分类失败" : "创建分类失败",
       followUp: () => invalidateBankKeys(queryClient, bankKeys.categories()),
+      // The form shows the colleague's version, to edit again from there.
+      onConflict: async (error) => {
+        const current = conflictCurrent<Category>(error);
+        if (current) {
+          setRevision(current.revision);
+          form.reset(categoryFormDefaults(current));
+        }
+        await invalidateBankKeys(queryClient, bankKeys.categories());
+      },
     });
     if (saved) onDone();
   });

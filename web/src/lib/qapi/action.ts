@@ -1,7 +1,7 @@
 // Runs one server write for a screen: toast its success or its error text; the failure goes no further.
 import { toast } from "sonner";
 import type { BaseRevision } from "@/lib/records";
-import { isRevisionConflict } from "./error";
+import { isRevisionConflict, type QApiError } from "./error";
 
 export const DEFAULT_ERROR_TEXT = "请求失败";
 
@@ -37,9 +37,10 @@ export type ActionOptions<T> = {
   fallback?: string;
   /**
    * Awaited after the error is shown, when the write was refused because the record moved past the
-   * revision it was made from: usually the reload of that record, so the screen shows theirs.
+   * revision it was made from: usually the reload of that record, so the screen shows theirs. The
+   * error's `current` is the record as now stored.
    */
-  onConflict?: () => unknown;
+  onConflict?: (error: QApiError) => unknown;
   notifier?: Notifier;
 };
 
@@ -54,7 +55,7 @@ export async function runAction<T>(options: ActionOptions<T>): Promise<T | undef
     return result;
   } catch (error) {
     notifier.error(errorText(error, options.fallback));
-    if (isRevisionConflict(error)) await options.onConflict?.();
+    if (isRevisionConflict(error)) await options.onConflict?.(error);
     return undefined;
   }
 }

@@ -36,7 +36,8 @@ export type UpdateCategoryArgs = BaseRevision & {
   parentId?: string | null;
   sortOrder?: number;
 };
-export type CategoryOrder = { id: string; sortOrder: number };
+/** One category's place among its siblings, made from the category's revision when known. */
+export type CategoryOrder = BaseRevision & { id: string; sortOrder: number };
 export type TagArgs = { kind: TagKind; value: string };
 export type RenameTagArgs = TagArgs & { to: string };
 export type CreatePaperArgs = {

@@ -3,7 +3,7 @@ import { zodResolver } from "@hookform/resolvers/zod";
 import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
 import { Loader2 } from "lucide-react";
-import { useId } from "react";
+import { useId, useState } from "react";
 import { useForm } from "react-hook-form";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogClose, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
@@ -11,6 +11,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { runAction, withBaseRevision } from "@/lib/qapi/action";
 import { CREATE_PAPER_BAD_ANSWER, createdId } from "@/lib/qapi/created";
+import { conflictCurrent } from "@/lib/qapi/error";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { Paper } from "@/lib/records";
@@ -45,6 +46,8 @@ function PaperInfoForm({ paper, onDone }: { paper: PaperInfoDialogProps["paper"]
     defaultValues: paperFormDefaults(paper ?? null),
   });
   const { errors, isSubmitting } = form.formState;
+  // The revision the edit is made from: the opened one, or the colleague's after a conflict.
+  const [revision, setRevision] = useState(paper?.revision);
 
   const save = form.handleSubmit(async (values) => {
     const write = paperWrite(values);
@@ -52,14 +55,21 @@ function PaperInfoForm({ paper, onDone }: { paper: PaperInfoDialogProps["paper"]
       let saved = false;
       await runAction({
         run: async () => {
-          await qApi.updatePaper(withBaseRevision({ id: paper.id, ...write }, paper.revision));
+          await qApi.updatePaper(withBaseRevision({ id: paper.id, ...write }, revision));
           saved = true;
         },
         success: "试卷已更新",
         fallback: "更新试卷失败",
         followUp: () => invalidateBankKeys(queryClient, bankKeys.papers(), bankKeys.paper(paper.id)),
-        // The form keeps what was typed; the reload brings the colleague's version and its revision.
-        onConflict: () => invalidateBankKeys(queryClient, bankKeys.papers(), bankKeys.paper(paper.id)),
+        // The form shows the colleague's version, to edit again from there.
+        onConflict: async (error) => {
+          const current = conflictCurrent<Paper>(error);
+          if (current) {
+            setRevision(current.revision);
+            form.reset(paperFormDefaults(current));
+          }
+          await invalidateBankKeys(queryClient, bankKeys.papers(), bankKeys.paper(paper.id));
+        },
       });
       if (saved) onDone();
       return;
