@@ -57,7 +57,7 @@ describe("the rich input", () => {
     await area.pressSequentially("\\frac{1}{2");
     const error = stem.locator("[data-formula-error]");
     await error.waitFor();
-    expect(await error.innerText()).toMatch(/^KaTeX parse error/);
+    expect(await error.innerText()).toBe("公式有误：缺少 }（第 11 个字符）");
     await area.press("Shift+Enter");
     await area.pressSequentially("}");
     await error.waitFor({ state: "detached" });
