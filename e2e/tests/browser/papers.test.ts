@@ -1,7 +1,8 @@
 // The papers in Chromium against a seeded varnel-server: a paper created from the list and laid out
 // in edit mode, questions added through the picker with one add failing; Alt-key reorders, a move
-// across sections and scores whose total survives a reload; a paper deleted without its questions;
-// no serious accessibility violation on the list or the view.
+// across sections and scores whose total survives a reload; the plain export's toast counting what it
+// left out; the items' sum against the stated total, one score for a section, publishing; a paper
+// deleted without its questions; no serious accessibility violation on the list or the view.
 
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";

@@ -2,7 +2,8 @@
 // saved and listed; the modes switch both ways; a formula and an uploaded picture survive a reload;
 // a picture pasted from a word processor is moved to the media store, one left a data URL holds the
 // save back; a composite question's parts are written; a refused save keeps what was typed; leaving
-// a changed editor asks first; no serious accessibility violation.
+// a changed editor asks first; an unchanged save keeps a fill-in-the-blank type; an empty stem is
+// refused; formulas that do not typeset are listed before saving; no serious accessibility violation.
 
 import { readFileSync } from "node:fs";
 import type { Locator, Page } from "playwright-core";

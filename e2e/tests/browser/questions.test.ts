@@ -1,6 +1,7 @@
 // The question list in Chromium against a seeded varnel-server: the address, the list request and
 // the chips agree; paging and sorting replace the history entry; batch archive stops at a question
-// deleted behind the screen's back; row delete; no serious accessibility violation.
+// deleted behind the screen's back; archived questions brought back per row and as a batch; a row
+// click opens its question; row delete; no serious accessibility violation.
 
 import { ADMIN } from "@varnel/test-support/varnel-server";
 import type { Page } from "playwright-core";

@@ -1,5 +1,6 @@
 // The bank in the real desktop window under Xvfb, against a real varnel-server: from the question
-// list to a new question's editor, a question pasted in fast mode and saved, then found in the list.
+// list to a new question's editor, a question pasted in fast mode and saved, then found in the list;
+// a changed editor holds the sidebar's navigation until its unsaved-changes question is answered.
 import { sleep } from "@varnel/test-support/processes";
 import {
   ADMIN,
