@@ -126,7 +126,7 @@ describe("applyProposal and undoApply", () => {
       await bank.qApi.updateQuestion({
         id,
         type: "short_answer",
-        title: { type: "doc", content: [] },
+        title: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "题干" }] }] },
         answer: null,
         analysis: null,
         difficulty: "easy",
@@ -142,7 +142,7 @@ describe("applyProposal and undoApply", () => {
     const kept = createdId(
       await bank.qApi.createQuestion({
         type: "short_answer",
-        title: { type: "doc", content: [] },
+        title: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "题干" }] }] },
         answer: null,
         analysis: null,
       }),
@@ -212,7 +212,10 @@ describe("applyProposal and undoApply", () => {
         createdId(
           await bank.qApi.createQuestion({
             type: "short_answer",
-            title: { type: "doc", content: [] },
+            title: {
+              type: "doc",
+              content: [{ type: "paragraph", content: [{ type: "text", text: "题干" }] }],
+            },
             answer: null,
             analysis: null,
             difficulty: "easy",
