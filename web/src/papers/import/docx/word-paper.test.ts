@@ -4,20 +4,25 @@ import { allText } from "@/lib/structured-text";
 import { parsePaper } from "../paper-grammar";
 import { arrangeWordPaper } from "./word-paper";
 
-/** One block per line; "# " makes a heading, as Word's heading styles come in. */
+/** One block per line; "# " makes a heading, as Word's heading styles come in, "$$" a display formula. */
 function wordDocument(lines: string[]): JSONContent {
   return {
     type: "doc",
-    content: lines.map((line) =>
-      line.startsWith("# ")
-        ? { type: "heading", attrs: { level: 1 }, content: [{ type: "text", text: line.slice(2) }] }
-        : { type: "paragraph", content: [{ type: "text", text: line }] },
-    ),
+    content: lines.map((line) => {
+      if (line.startsWith("# "))
+        return { type: "heading", attrs: { level: 1 }, content: [{ type: "text", text: line.slice(2) }] };
+      if (line.startsWith("$$")) return { type: "math", attrs: { latex: line.slice(2) } };
+      return { type: "paragraph", content: [{ type: "text", text: line }] };
+    }),
   };
 }
 
+/** The text of a document, with each display formula as "$$" and its TeX. */
 function textOf(doc: JSONContent | null): string | null {
-  return doc === null ? null : allText(doc.content ?? []);
+  if (doc === null) return null;
+  return (doc.content ?? [])
+    .map((block) => (block.type === "math" ? `$$${block.attrs?.latex}` : allText([block])))
+    .join("");
 }
 
 function summary(lines: string[]) {
@@ -49,14 +54,15 @@ describe("a printed paper arranged for the grammar", () => {
         "# 参考答案与解析",
         "选择题",
         "1. B",
-        "解析：二最大。",
+        "解析：二最大，",
+        "$$2>1",
         "解答题",
         "1. (1) 2；(2) 6。",
       ]),
     ).toEqual([
       {
         title: "一、选择题",
-        questions: [{ stem: "甲", answer: "B", analysis: "二最大。", marked: ["B"], subs: [] }],
+        questions: [{ stem: "甲", answer: "B", analysis: "二最大，$$2>1", marked: ["B"], subs: [] }],
       },
       {
         title: "二、解答题",

@@ -8,6 +8,7 @@ import type { JSONContent } from "@/lib/records";
 import {
   allText,
   firstText,
+  isEmptyBlock,
   opensSubQuestion,
   prefixBlocks,
   startsWithExplanationMarker,
@@ -105,7 +106,7 @@ function readKey(blocks: readonly JSONContent[], titles: readonly string[]): Key
       const stripped = stripMarker(block, QUESTION_START);
       entry = {
         number: Number.parseInt(lead, 10),
-        answer: fullText(stripped) === "" ? [] : [stripped],
+        answer: isEmptyBlock(stripped) ? [] : [stripped],
         explanation: [],
       };
       inExplanation = false;
@@ -113,7 +114,7 @@ function readKey(blocks: readonly JSONContent[], titles: readonly string[]): Key
     } else if (entry && startsWithExplanationMarker(lead)) {
       entry.explanation.push(block);
       inExplanation = true;
-    } else if (entry && fullText(block) !== "") {
+    } else if (entry && !isEmptyBlock(block)) {
       (inExplanation ? entry.explanation : entry.answer).push(block);
     }
   }

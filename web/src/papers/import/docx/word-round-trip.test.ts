@@ -7,9 +7,9 @@ import { describe, expect, it } from "vitest";
 import { readDocx } from "@/lib/docx-import/document-reader";
 import { normalizeLatexSpaces } from "@/lib/docx-import/omml-latex";
 import type { JSONContent, PaperDetail } from "@/lib/records";
-import { allText } from "@/lib/structured-text";
 import { mathPaper } from "../../export/fixtures/math-paper";
 import { solidPng } from "../../export/fixtures/png";
+import { DEFAULT_HANDOUT, type HandoutVersion } from "../../export/handout-layout";
 import { buildPaperDocument } from "../../export/paper-document";
 import { parsePaper } from "../paper-grammar";
 import { arrangeWordPaper } from "./word-paper";
@@ -76,9 +76,10 @@ function shapeOf(question: {
   };
 }
 
-async function exportAndRead(paper: PaperDetail) {
+async function exportAndRead(paper: PaperDetail, version: HandoutVersion) {
   const document = await buildPaperDocument(paper, {
     kind: "rich",
+    handout: { ...DEFAULT_HANDOUT, version },
     pictures: {
       baseUrl: "http://bank.test",
       token: null,
@@ -93,35 +94,40 @@ async function exportAndRead(paper: PaperDetail) {
 }
 
 describe("a paper exported to Word and imported again", () => {
-  it("gives back its title, sections, questions, formulas and pictures", async () => {
-    const paper = mathPaper(["/api/media/wide.png", "/api/media/small.png"]);
-    const { read, preview } = await exportAndRead(paper);
-    expect(read.warnings).toEqual([]);
-    expect(read.pictures).toBe(2);
-    expect(preview.title).toBe(paper.title);
-    expect(preview.sections.map((s) => s.title.replace(/^[一二三]、/, ""))).toEqual(
-      paper.sections.map((s) => s.title),
-    );
-
-    // The answers come back where the export writes them (a copy for students leaves them out).
-    const withAnswers = allText(read.doc.content ?? []).includes("参考答案");
-    const expected = paper.sections.map((section) =>
-      section.items.map(({ question }) => {
-        const letters = withAnswers ? essence(question.answer).join("") : "";
-        return shapeOf({
-          ...question,
-          answer: withAnswers ? question.answer : null,
-          analysis: withAnswers ? question.analysis : null,
-          options: question.options?.map((o) => ({ ...o, isAnswer: letters.includes(o.label) })),
-        });
-      }),
-    );
-    const imported = preview.sections.map((section) => section.questions.map(shapeOf));
-    expect(imported).toEqual(expected);
-    if (withAnswers) {
-      expect(preview.sections.flatMap((s) => s.questions.map((q) => q.type))).toEqual(
-        paper.sections.flatMap((s) => s.items.map(({ question }) => question.type)),
+  it.each([
+    ["the students' copy", "student", false],
+    ["the teacher's copy", "teacher", true],
+  ] as const)(
+    "gives back from %s its sections, questions, formulas and pictures",
+    async (_name, version, withAnswers) => {
+      const paper = mathPaper(["/api/media/wide.png", "/api/media/small.png"]);
+      const { read, preview } = await exportAndRead(paper, version);
+      expect(read.warnings).toEqual([]);
+      expect(read.pictures).toBe(2);
+      expect(preview.title).toBe(paper.title);
+      expect(preview.sections.map((s) => s.title.replace(/^[一二三]、/, ""))).toEqual(
+        paper.sections.map((s) => s.title),
       );
-    }
-  });
+
+      // The answers, with the options they mark, come back from the copy that prints them.
+      const expected = paper.sections.map((section) =>
+        section.items.map(({ question }) => {
+          const letters = withAnswers ? essence(question.answer).join("") : "";
+          return shapeOf({
+            ...question,
+            answer: withAnswers ? question.answer : null,
+            analysis: withAnswers ? question.analysis : null,
+            options: question.options?.map((o) => ({ ...o, isAnswer: letters.includes(o.label) })),
+          });
+        }),
+      );
+      const imported = preview.sections.map((section) => section.questions.map(shapeOf));
+      expect(imported).toEqual(expected);
+      if (withAnswers) {
+        expect(preview.sections.flatMap((s) => s.questions.map((q) => q.type))).toEqual(
+          paper.sections.flatMap((s) => s.items.map(({ question }) => question.type)),
+        );
+      }
+    },
+  );
 });
