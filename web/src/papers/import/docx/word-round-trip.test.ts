@@ -9,7 +9,7 @@ import { normalizeLatexSpaces } from "@/lib/docx-import/omml-latex";
 import type { JSONContent, PaperDetail } from "@/lib/records";
 import { mathPaper } from "../../export/fixtures/math-paper";
 import { solidPng } from "../../export/fixtures/png";
-import { DEFAULT_HANDOUT, type HandoutVersion } from "../../export/handout-layout";
+import { DEFAULT_HANDOUT, type HandoutVersion } from "../../export/handout-settings";
 import { buildPaperDocument } from "../../export/paper-document";
 import { parsePaper } from "../paper-grammar";
 import { arrangeWordPaper } from "./word-paper";
