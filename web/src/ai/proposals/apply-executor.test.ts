@@ -132,7 +132,7 @@ describe("applyProposal and undoApply", () => {
         difficulty: "easy",
       });
       const read = await bank.qApi.getQuestion({ id });
-      if (read && read.updatedAt !== undo.updatedAt) now = read;
+      if (read && (read.revision !== undo.revision || read.updatedAt !== undo.updatedAt)) now = read;
     }
     expect(await undoApply(bank, undo)).toEqual({ ok: false, message: CHANGED_SINCE_APPLY });
     expect((await bank.qApi.getQuestion({ id }))?.difficulty).toBe("easy");

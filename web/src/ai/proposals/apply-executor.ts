@@ -2,7 +2,7 @@
 // part-way reports what it already wrote and keeps an undo for that part where one exists; an undo
 // refuses when the object was changed since the apply, so it never overwrites someone else's edit.
 import type { Question, QuestionProposal } from "@varnel/protocol";
-import { createdId, type QApi } from "@/lib/qapi";
+import { createdId, isRevisionConflict, type QApi } from "@/lib/qapi";
 import {
   type ApplyPlan,
   type BankStep,
@@ -144,19 +144,29 @@ async function planFor(
   }
 }
 
-/** The object's `updatedAt` now; undefined when it is gone or has none (nothing to compare). */
-async function stampOf(qApi: QApi, undo: UndoAction): Promise<string | undefined> {
+type Stamp = { revision?: number | undefined; updatedAt?: string | undefined };
+
+/** The object's revision and `updatedAt` now; undefined when it is gone (or nothing to compare). */
+async function stampOf(qApi: QApi, undo: UndoAction): Promise<Stamp | undefined> {
+  const stamp = (record: Stamp | undefined) =>
+    record && { revision: record.revision, updatedAt: record.updatedAt };
   switch (undo.kind) {
     case "delete-question":
     case "restore-question":
-      return (await qApi.getQuestion({ id: undo.questionId }))?.updatedAt;
+      return stamp(await qApi.getQuestion({ id: undo.questionId }));
     case "delete-paper":
-      return (await qApi.getPaper({ id: undo.paperId }))?.updatedAt;
+      return stamp(await qApi.getPaper({ id: undo.paperId }));
     case "delete-category":
-      return (await qApi.getCategories()).find((category) => category.id === undo.categoryId)?.updatedAt;
+      return stamp((await qApi.getCategories()).find((category) => category.id === undo.categoryId));
     case "restore-questions":
       return undefined;
   }
+}
+
+/** Whether the object moved since the apply: by revision where the undo has one, else by `updatedAt`. */
+function movedSince(undo: UndoAction, now: Stamp): boolean {
+  if (undo.revision !== undefined) return now.revision !== undo.revision;
+  return now.updatedAt !== undo.updatedAt;
 }
 
 async function stamped(qApi: QApi, template: UndoTemplate | undefined, ids: (string | undefined)[]) {
@@ -164,8 +174,10 @@ async function stamped(qApi: QApi, template: UndoTemplate | undefined, ids: (str
   const undo = resolve(template as Record<string, unknown>, ids) as UndoAction | null;
   if (!undo) return undefined;
   try {
-    const updatedAt = await stampOf(qApi, undo);
-    return updatedAt === undefined ? undo : { ...undo, updatedAt };
+    const stamp = await stampOf(qApi, undo);
+    if (stamp?.revision !== undefined) return { ...undo, revision: stamp.revision };
+    if (stamp?.updatedAt !== undefined) return { ...undo, updatedAt: stamp.updatedAt };
+    return undo;
   } catch {
     return undo; // no stamp: the undo still works, without the guard
   }
@@ -201,15 +213,17 @@ export async function applyProposal(
 
 export async function undoApply(access: BankAccess, undo: UndoAction): Promise<UndoOutcome> {
   try {
-    if (undo.updatedAt !== undefined) {
+    if (undo.revision !== undefined || undo.updatedAt !== undefined) {
       const now = await stampOf(access.qApi, undo);
       if (now === undefined) return { ok: false, message: GONE_SINCE_APPLY };
-      if (now !== undo.updatedAt) return { ok: false, message: CHANGED_SINCE_APPLY };
+      if (movedSince(undo, now)) return { ok: false, message: CHANGED_SINCE_APPLY };
     }
     const ids: (string | undefined)[] = [];
     for (const step of planUndo(undo)) ids.push(await run(access.qApi, step, ids));
     return { ok: true };
   } catch (error) {
+    // A write made from the stamped revision and refused: someone edited between the check and it.
+    if (isRevisionConflict(error)) return { ok: false, message: CHANGED_SINCE_APPLY };
     return { ok: false, message: messageOf(error) };
   }
 }

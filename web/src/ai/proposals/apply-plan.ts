@@ -127,7 +127,16 @@ export function planPaperUpdate(proposal: PaperUpdateProposal, current: PaperDet
       );
     }
   }
-  return { steps };
+  // Every step is a write to this paper and raises its revision by one: the first is made from the
+  // revision read, each next one from the one before it, so a colleague's write in between stops it.
+  const read = current.revision;
+  if (read === undefined) return { steps };
+  return {
+    steps: steps.map((written, index) => ({
+      ...written,
+      args: { ...written.args, baseRevision: read + index },
+    })),
+  };
 }
 
 /** The whole question as createQuestion takes it again. */
@@ -198,7 +207,10 @@ export function planQuestionUpdate(
     categoryId: proposal.after.categoryId ?? null,
     tags: proposal.tags ?? snapshot.tags,
     status: proposal.status ?? snapshot.status,
+    operation: "ai_apply",
   };
+  // Written over the question as read, never over a colleague's edit made since.
+  if (current.revision !== undefined) body.baseRevision = current.revision;
   if (proposal.after.difficulty !== null && proposal.after.difficulty !== undefined) {
     body.difficulty = proposal.after.difficulty;
   }
@@ -230,8 +242,15 @@ export function planUndo(undo: UndoAction): BankStep[] {
   switch (undo.kind) {
     case "delete-question":
       return [step("deleteQuestion", { id: undo.questionId })];
-    case "restore-question":
-      return [step("updateQuestion", { ...undo.question, id: undo.questionId })];
+    case "restore-question": {
+      const restore: Record<string, unknown> = {
+        ...undo.question,
+        id: undo.questionId,
+        operation: "ai_undo",
+      };
+      if (undo.revision !== undefined) restore.baseRevision = undo.revision;
+      return [step("updateQuestion", restore)];
+    }
     case "restore-questions":
       return undo.questions.map((question) => step("createQuestion", { ...question }));
     case "delete-paper":

@@ -243,6 +243,12 @@ describe("apply plans", () => {
     expect(() => planPaperUpdate(paperChange(), undefined)).toThrow(PAPER_GONE);
   });
 
+  it("makes each write of a paper change from the revision the one before it leaves", () => {
+    const plan = planPaperUpdate(paperChange(), { ...current, revision: 5 });
+    expect(plan.steps.map((written) => written.args.baseRevision)).toEqual([5, 6, 7, 8, 9, 10, 11]);
+    expect(plan.steps[3]?.args).toEqual({ paperId: "x", title: "一", baseRevision: 8 });
+  });
+
   it("deletes every listed question at once and restores only those that existed", () => {
     const proposal = {
       id: "p",
@@ -342,6 +348,20 @@ describe("apply plans", () => {
     ]);
     expect(() => planQuestionUpdate(change({}), undefined, [])).toThrow(QUESTION_GONE);
   });
+
+  it.each<[string, number | undefined, object]>([
+    ["from the revision read", 7, { baseRevision: 7, operation: "ai_apply" }],
+    ["without one from a server that keeps none", undefined, { operation: "ai_apply" }],
+  ])(
+    "question change is written %s; its undo from the revision after the apply",
+    (_name, revision, expected) => {
+      const plan = planQuestionUpdate(change({}), { ...stored, revision }, []);
+      expect(plan.steps[0]?.args).toMatchObject(expected);
+      if (revision === undefined) expect(plan.steps[0]?.args).not.toHaveProperty("baseRevision");
+      const undo = { ...(plan.undo as object), questionId: "q1", revision: 8 } as never;
+      expect(planUndo(undo)[0]?.args).toMatchObject({ id: "q1", baseRevision: 8, operation: "ai_undo" });
+    },
+  );
 
   it("new question: converted, images appended, text tags kept, first error fails", () => {
     const plan = planNewQuestion(

@@ -1,5 +1,6 @@
 // What a successful apply records so the user can take it back, and the stamp that tells whether the
-// bank object was changed by someone else since.
+// bank object was changed by someone else since: its revision, or from a server without revisions
+// (and in undos recorded before them) its `updatedAt`.
 import type { QuestionWriteInput } from "@/lib/records";
 
 export type QuestionSnapshot = QuestionWriteInput;
@@ -11,7 +12,9 @@ export type UndoAction = (
   | { kind: "delete-paper"; paperId: string }
   | { kind: "delete-category"; categoryId: string }
 ) & {
-  /** The object's `updatedAt` right after the apply; an undo refuses when it differs. */
+  /** The object's revision right after the apply; an undo refuses when it differs. */
+  revision?: number;
+  /** The object's `updatedAt` right after the apply; compared only when there is no revision. */
   updatedAt?: string;
 };
 

@@ -51,6 +51,8 @@ export const questionCreateSchema = z.object({
 export const questionUpdateSchema = questionCreateSchema.extend({
   id: z.string(),
   baseRevision: z.number().int().positive().optional(),
+  /** What the write is, for the question's history; an edit when left out. */
+  operation: z.enum(["edit", "archive", "ai_apply", "ai_undo"]).optional(),
 });
 
 /** The whole question as createQuestion and updateQuestion take it. */

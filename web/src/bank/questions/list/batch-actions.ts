@@ -59,7 +59,8 @@ async function setStatus(
     try {
       const question = await qApi.getQuestion({ id });
       if (!question) continue;
-      const write = { ...questionToWrite(question), status };
+      const operation = status === "archived" ? ("archive" as const) : ("edit" as const);
+      const write = { ...questionToWrite(question), status, operation };
       await qApi.updateQuestion(
         question.revision === undefined ? write : { ...write, baseRevision: question.revision },
       );
