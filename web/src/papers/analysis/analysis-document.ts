@@ -28,7 +28,7 @@ import {
 } from "./analysis-texts";
 import type { PaperAnalysis } from "./paper-analysis";
 import { scoreText } from "./score";
-import { numbersText, type TableCell as SpecCell, type SpecTable } from "./spec-table";
+import { cellAmount, numbersText, type TableCell as SpecCell, type SpecTable } from "./spec-table";
 
 /** A chart drawn as a PNG picture, with its title. */
 export type ChartPicture = {
@@ -94,10 +94,10 @@ function cell(
   });
 }
 
-function specCell(value: SpecCell, marked: ReadonlySet<number>, total = false): TableCell {
-  return cell(value.count === 0 ? [] : [numbersText(value.numbers, marked), `${scoreText(value.score)} 分`], {
-    total,
-  });
+function specCell(value: SpecCell, table: SpecTable, marked: ReadonlySet<number>, total = false): TableCell {
+  const lines =
+    value.count === 0 ? [] : [numbersText(value.numbers, marked), cellAmount(value, table.byCount)];
+  return cell(lines, { total });
 }
 
 function fullWidth(rows: TableRow[]): Table {
@@ -118,16 +118,16 @@ export function specTableElement(table: SpecTable): Table {
         new TableRow({
           children: [
             cell([row.label], { header: true }),
-            ...row.cells.map((c) => specCell(c, marked)),
-            specCell(row.total, marked, true),
+            ...row.cells.map((c) => specCell(c, table, marked)),
+            specCell(row.total, table, marked, true),
           ],
         }),
     ),
     new TableRow({
       children: [
         cell(["合计"], { header: true }),
-        ...table.totals.map((c) => specCell(c, new Set(), true)),
-        specCell(table.total, new Set(), true),
+        ...table.totals.map((c) => specCell(c, table, new Set(), true)),
+        specCell(table.total, table, new Set(), true),
       ],
     }),
   ]);

@@ -55,6 +55,8 @@ function optionOf(spec: ChartSpec, theme: ChartTheme): Option {
   };
   const valueAxis = {
     type: "value" as const,
+    // Counts are whole items.
+    minInterval: spec.unit === "题" ? 1 : undefined,
     axisLabel: { color: palette.text },
     splitLine: { lineStyle: { color: palette.grid } },
   };

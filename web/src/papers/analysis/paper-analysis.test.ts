@@ -196,6 +196,15 @@ describe("paper analysis", () => {
     expect(table.total).toEqual({ numbers: [], count: 0, score: 0 });
   });
 
+  it.each([
+    ["no item has a score: the cells count items", [null, null], true, "1、2（2 题）"],
+    ["one item has a score: the cells add scores", [null, 1.5], false, "1、2（1.5 分）"],
+  ])("%s", (_name, scores, byCount, total) => {
+    const table = buildSpecTable(itemsOfPaper(paper(scores.map((score) => ({ score })))), "knowledge");
+    expect(table.byCount).toBe(byCount);
+    expect(cellText(table.total, undefined, table.byCount)).toBe(total);
+  });
+
   it("numbers the cart in its order, without scores", () => {
     const items = itemsOfCart([question({ knowledge: ["集合"] }), question({ type: "composite", parts: 2 })]);
     expect(items.map((i) => [i.number, i.score, i.parts, i.knowledge])).toEqual([

@@ -2,10 +2,11 @@
 // point (or category) and the totals; each cell the item numbers over their score.
 import { cn } from "@/components/ui/cn";
 import { rowHeading } from "./analysis-texts";
-import { scoreText } from "./score";
-import { numbersText, type SpecTable, type TableCell } from "./spec-table";
+import { cellAmount, numbersText, type SpecTable, type TableCell } from "./spec-table";
 
-function Cell({ cell, marked, strong }: { cell: TableCell; marked?: ReadonlySet<number>; strong?: boolean }) {
+type CellProps = { cell: TableCell; byCount: boolean; marked?: ReadonlySet<number>; strong?: boolean };
+
+function Cell({ cell, byCount, marked, strong }: CellProps) {
   if (cell.count === 0)
     return (
       <td className="border border-border px-2 py-1.5 text-center text-muted-foreground">
@@ -16,7 +17,7 @@ function Cell({ cell, marked, strong }: { cell: TableCell; marked?: ReadonlySet<
   return (
     <td className={cn("border border-border px-2 py-1.5 align-top", strong && "bg-muted font-medium")}>
       <div className="break-words">{numbersText(cell.numbers, marked)}</div>
-      <div className="text-xs text-muted-foreground">{scoreText(cell.score)} 分</div>
+      <div className="text-xs text-muted-foreground">{cellAmount(cell, byCount)}</div>
     </td>
   );
 }
@@ -66,9 +67,9 @@ export function SpecTableView({ table }: { table: SpecTable }) {
                 {row.label}
               </th>
               {row.cells.map((cell, i) => (
-                <Cell key={table.columns[i]?.key} cell={cell} marked={marked} />
+                <Cell key={table.columns[i]?.key} cell={cell} byCount={table.byCount} marked={marked} />
               ))}
-              <Cell cell={row.total} marked={marked} strong />
+              <Cell cell={row.total} byCount={table.byCount} marked={marked} strong />
             </tr>
           ))}
         </tbody>
@@ -78,9 +79,9 @@ export function SpecTableView({ table }: { table: SpecTable }) {
               合计
             </th>
             {table.totals.map((cell, i) => (
-              <Cell key={table.columns[i]?.key} cell={cell} strong />
+              <Cell key={table.columns[i]?.key} cell={cell} byCount={table.byCount} strong />
             ))}
-            <Cell cell={table.total} strong />
+            <Cell cell={table.total} byCount={table.byCount} strong />
           </tr>
         </tfoot>
       </table>

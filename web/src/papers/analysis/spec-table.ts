@@ -32,6 +32,8 @@ export type SpecTable = {
   total: TableCell;
   /** Item numbers listed in more than one row (knowledge mode only). */
   shared: number[];
+  /** No item has a score yet (the composer's cart): cells say how many items they hold instead. */
+  byCount: boolean;
 };
 
 function cellOf(items: readonly AnalysisItem[]): TableCell {
@@ -77,6 +79,7 @@ export function buildSpecTable(
     totals: columns.map((column) => cellOf(items.filter((item) => columnMatches(column, item)))),
     total: cellOf(items),
     shared: mode === "knowledge" ? items.filter((i) => i.knowledge.length > 1).map((i) => i.number) : [],
+    byCount: items.length > 0 && items.every((item) => item.score === 0),
   };
 }
 
@@ -113,7 +116,12 @@ export function numbersText(numbers: readonly number[], marked: ReadonlySet<numb
   return parts.join("、");
 }
 
+/** What a cell amounts to: "12 分", or "3 题" while no item has a score. */
+export function cellAmount(cell: TableCell, byCount: boolean): string {
+  return byCount ? `${cell.count} 题` : `${scoreText(cell.score)} 分`;
+}
+
 /** One line for a cell: "1–3、5（12 分）", empty for an empty cell. */
-export function cellText(cell: TableCell, marked?: ReadonlySet<number>): string {
-  return cell.count === 0 ? "" : `${numbersText(cell.numbers, marked)}（${scoreText(cell.score)} 分）`;
+export function cellText(cell: TableCell, marked?: ReadonlySet<number>, byCount = false): string {
+  return cell.count === 0 ? "" : `${numbersText(cell.numbers, marked)}（${cellAmount(cell, byCount)}）`;
 }
