@@ -112,8 +112,11 @@ async function planFor(
 ): Promise<ApplyPlan> {
   const { qApi } = access;
   switch (proposal.kind) {
-    case "category":
-      return planCategory(proposal.payload);
+    case "category": {
+      const target = proposal.payload.action === "create" ? undefined : proposal.payload.target;
+      const stored = target && (await qApi.getCategories()).find((category) => category.id === target.id);
+      return planCategory(proposal.payload, stored?.revision);
+    }
     case "paper":
       return planNewPaper(proposal.payload);
     case "paper-update":

@@ -64,7 +64,8 @@ function step(op: BankStep["op"], args: Record<string, unknown>): BankStep {
   return { op, args };
 }
 
-export function planCategory(proposal: CategoryProposal): ApplyPlan {
+/** `revision`: the target category's as read just before, for a change (none is sent without it). */
+export function planCategory(proposal: CategoryProposal, revision?: number): ApplyPlan {
   const { name, description, parentId, sortOrder } = proposal.after;
   const fields = { name, description, parentId, sortOrder };
   if (proposal.action === "create") {
@@ -74,7 +75,9 @@ export function planCategory(proposal: CategoryProposal): ApplyPlan {
     };
   }
   if (!proposal.target) throw new Error(MISSING_TARGET);
-  return { steps: [step("updateCategory", { id: proposal.target.id, ...fields })] };
+  const update: Record<string, unknown> = { id: proposal.target.id, ...fields };
+  if (revision !== undefined) update.baseRevision = revision;
+  return { steps: [step("updateCategory", update)] };
 }
 
 function present<T>(value: T | undefined | null): value is T {
