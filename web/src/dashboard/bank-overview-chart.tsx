@@ -2,7 +2,7 @@
 // for assistive technology, the counts as a sentence. Its counts load after the dashboard's own
 // reads, and the chart library after them.
 import { useQuery } from "@tanstack/react-query";
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys } from "@/lib/qapi/query-keys";
 import { questionListRequest } from "@/lib/records/list-search";
@@ -104,8 +104,8 @@ export function BankOverviewChart({ ready }: { ready: boolean }) {
         }),
       ),
   });
-  const overview = counts.data ? bankOverview(counts.data) : null;
-  const stable = useStableOverview(overview);
+  // The query keeps equal answers as the same array, so a refetch with the same counts does not redraw.
+  const overview = useMemo(() => (counts.data ? bankOverview(counts.data) : null), [counts.data]);
 
   return (
     <section
@@ -120,23 +120,15 @@ export function BankOverviewChart({ ready }: { ready: boolean }) {
       </header>
       {counts.isError ? (
         <p className="text-sm text-muted-foreground">加载失败，请重试。</p>
-      ) : !stable ? (
+      ) : !overview ? (
         <div className="h-56 animate-pulse rounded-md bg-muted">
           <span className="sr-only">加载中</span>
         </div>
-      ) : stable.total === 0 ? (
+      ) : overview.total === 0 ? (
         <p className="text-sm text-muted-foreground">题库里还没有题目，暂无分布。</p>
       ) : (
-        <OverviewDrawing overview={stable} />
+        <OverviewDrawing overview={overview} />
       )}
     </section>
   );
-}
-
-/** The same record while the counts are unchanged, so a refetch with equal answers does not redraw. */
-function useStableOverview(next: BankOverview | null): BankOverview | null {
-  const last = useRef<BankOverview | null>(null);
-  if (next === null) return last.current;
-  if (last.current?.description !== next.description) last.current = next;
-  return last.current;
 }
