@@ -1,7 +1,8 @@
 // Word import in Chromium against a varnel-server, on a .docx LibreOffice made from the flat ODT
 // fixture: dropped on the quick-parse page it fills the editor with typeset formulas and the picture,
 // lists what did not come over, and "确认导入" makes the paper; a renamed PDF is refused and the page
-// keeps its text; the question editor's "导入 Word" fills the fast-mode text.
+// keeps its text; a reading under way can be cancelled; the question editor's "导入 Word" fills the
+// fast-mode text.
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -121,6 +122,34 @@ it("refuses a PDF renamed .docx with its message and keeps the text already ther
     .getByText("导入失败：这是 PDF 文件，不是 Word 文档（.docx），无法导入")
     .waitFor();
   expect(await editor.innerText()).toContain("一、已有内容");
+});
+
+it("cancels a reading under way and keeps the page as it was", async () => {
+  const page = await suite.open("/q/papers/fast");
+  // The reading worker's script arrives late, so the reading is still under way when cancelled.
+  let release: () => void = () => {};
+  const held = new Promise<void>((resolve) => {
+    release = resolve;
+  });
+  await page.route("**/docx-worker-*.js", async (route) => {
+    await held;
+    await route.continue();
+  });
+  const editor = page.locator("#paper-parse-editor");
+  await editor.click();
+  await page.keyboard.type("一、已有内容");
+  await page.locator('input[type="file"][accept*=".docx"]').setInputFiles({
+    name: "试卷.docx",
+    mimeType: "application/octet-stream",
+    buffer: docx,
+  });
+  await page.getByRole("status").getByText("正在读取 Word 文档…").waitFor();
+  await page.getByRole("button", { name: "取消", exact: true }).click();
+  await page.getByText("已取消导入 Word 文档").waitFor();
+  release();
+  await expect.poll(() => page.getByRole("status").count()).toBe(0);
+  expect(await editor.innerText()).toBe("一、已有内容");
+  expect(await page.getByRole("button", { name: "导入 Word 文档" }).isEnabled()).toBe(true);
 });
 
 it("fills the question editor's fast-mode text from a Word document", async () => {
