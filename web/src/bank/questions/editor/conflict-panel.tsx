@@ -2,8 +2,8 @@
 // user chooses to compare, to save over theirs, or to take theirs.
 import { useId, useState } from "react";
 import { Button } from "@/components/ui/button";
-import { cn } from "@/components/ui/cn";
 import type { FieldComparison } from "./conflict-fields";
+import { FieldComparisonTable } from "./field-comparison-table";
 
 type ConflictPanelProps = {
   message: string;
@@ -41,53 +41,19 @@ export function ConflictPanel({ message, comparison, saving, onSaveMine, onTakeT
           放弃我的修改
         </Button>
       </div>
-      {comparing && <ComparisonTable comparison={comparison} />}
+      {comparing && (
+        <FieldComparisonTable
+          caption={`逐项对比：${changedText(comparison)}`}
+          rows={comparison}
+          left="我的修改"
+          right="对方的版本"
+        />
+      )}
     </section>
   );
 }
 
-function ComparisonTable({ comparison }: { comparison: readonly FieldComparison[] }) {
+function changedText(comparison: readonly FieldComparison[]): string {
   const changed = comparison.filter((row) => row.differs).length;
-  return (
-    <table className="w-full table-fixed border-collapse bg-background text-left">
-      <caption className="pb-2 text-left text-muted-foreground">
-        逐项对比：{changed > 0 ? `${changed} 项不同（已标出）` : "内容相同"}
-      </caption>
-      <thead>
-        <tr className="border-b border-border">
-          <th scope="col" className="w-20 p-2">
-            字段
-          </th>
-          <th scope="col" className="p-2">
-            我的修改
-          </th>
-          <th scope="col" className="p-2">
-            对方的版本
-          </th>
-        </tr>
-      </thead>
-      <tbody>
-        {comparison.map((row) => (
-          <tr
-            key={row.field}
-            data-field={row.field}
-            data-differs={row.differs}
-            className={cn(
-              "border-b border-border align-top",
-              row.differs && "bg-amber-100 dark:bg-amber-900",
-            )}
-          >
-            <th scope="row" className="p-2 font-medium">
-              {row.label}
-              {row.differs && (
-                <span className="ml-1 text-xs text-amber-800 dark:text-amber-200">（不同）</span>
-              )}
-            </th>
-            <td className="whitespace-pre-wrap break-words p-2">{row.mine}</td>
-            <td className="whitespace-pre-wrap break-words p-2">{row.theirs}</td>
-          </tr>
-        ))}
-      </tbody>
-    </table>
-  );
+  return changed > 0 ? `${changed} 项不同（已标出）` : "内容相同";
 }

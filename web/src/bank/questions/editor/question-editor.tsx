@@ -16,6 +16,7 @@ import { ConflictPanel } from "./conflict-panel";
 import { EditorHeader } from "./editor-header";
 import { type EditorState, initialEditorState, isBusy, switchMode } from "./editor-state";
 import { FastBody } from "./fast-body";
+import { HistoryPanel } from "./history-panel";
 import { LeaveGuard } from "./leave-dialog";
 import { type SaveOutcome, sendQuestion } from "./save-question";
 import { StructuredBody } from "./structured-body";
@@ -45,6 +46,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const [conflict, setConflict] = useState<Extract<SaveOutcome, { kind: "conflict" }> | null>(null);
   // Raised to reload the bodies' rich inputs from a state put in whole (their version taken).
   const [loaded, setLoaded] = useState(0);
+  const [showHistory, setShowHistory] = useState(false);
   // Read by the leave guard, which must see the latest value without re-registering.
   const dirty = useRef(false);
 
@@ -117,14 +119,19 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
     setBaseRevision(conflict.current.revision);
     void save(false, conflict.current.revision);
   };
-  const takeTheirs = () => {
-    if (!conflict) return;
-    setState(initialEditorState(conflict.current));
-    setBaseRevision(conflict.current.revision);
+  /** Puts a stored version into the editor in place of what was typed. */
+  const load = (stored: Question) => {
+    setState(initialEditorState(stored));
+    setBaseRevision(stored.revision);
     setLoaded((count) => count + 1);
     setConflict(null);
     dirty.current = false;
   };
+  const takeTheirs = () => {
+    if (conflict) load(conflict.current);
+  };
+  // Only a server that keeps revisions keeps a history.
+  const hasHistory = question !== undefined && question.revision !== undefined;
 
   let saveText = "保存题目";
   if (saving) saveText = "保存中...";
@@ -179,7 +186,21 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
           onBusyChange={reportBusy}
         />
       )}
+      {hasHistory && showHistory && (
+        <HistoryPanel question={question} categories={categories} onRestored={load} />
+      )}
       <div className="flex justify-end gap-2 border-t border-border pt-4">
+        {hasHistory && (
+          <Button
+            type="button"
+            variant="ghost"
+            className="mr-auto"
+            aria-expanded={showHistory}
+            onClick={() => setShowHistory(!showHistory)}
+          >
+            历史版本
+          </Button>
+        )}
         <Button type="button" variant="outline" onClick={leave}>
           取消
         </Button>
