@@ -526,6 +526,16 @@ function splitAtBlocks(items: Inline[], wrap: (content: JSONContent[]) => JSONCo
   return blocks;
 }
 
+/** The paragraphs the reader counts: those of the body and its tables, not of text boxes. */
+function countParagraphs(node: XmlElement): number {
+  let count = 0;
+  for (const part of elements(node)) {
+    if (part.name === "w:p") count += 1;
+    if (part.name !== "w:txbxContent" && part.name !== "mc:Fallback") count += countParagraphs(part);
+  }
+  return count;
+}
+
 /** Reads the document; throws `DocxReadError` for a file that is not a readable Word document. */
 export function readDocx(bytes: Uint8Array, onProgress?: ProgressReport): DocxContent {
   const pkg = openPackage(bytes);
@@ -538,7 +548,7 @@ export function readDocx(bytes: Uint8Array, onProgress?: ProgressReport): DocxCo
   } catch {
     throw new DocxReadError("corrupt");
   }
-  const total = descendants(body, "w:p").length;
+  const total = countParagraphs(body);
   let lastReport = 0;
   const reader = new Reader(
     pkg,

@@ -112,7 +112,7 @@ function runLatex(run: XmlElement): string {
   while (at < text.length) {
     const rest = text.slice(at);
     const word = /^[a-zA-Z]+/.exec(rest)?.[0];
-    const fn = word && [...FUNCTIONS].find((name) => word === name);
+    const fn = word !== undefined && FUNCTIONS.has(word) ? word : undefined;
     if (fn) {
       pieces.push(`\\${fn}`);
       at += fn.length;
