@@ -16,6 +16,8 @@ export const CategoriesScreen = lazyRouteComponent(
   "CategoriesPage",
 );
 
+export const TrashScreen = lazyRouteComponent(() => import("./questions/trash/trash-page"), "TrashPage");
+
 export const NewQuestionScreen = lazyRouteComponent(
   () => import("./questions/editor/editor-screens"),
   "NewQuestionScreen",

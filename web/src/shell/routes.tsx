@@ -15,7 +15,13 @@ import {
 import { useState } from "react";
 import { Toaster } from "sonner";
 import { ChatScreen, InboxScreen, NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
-import { CategoriesScreen, NewQuestionScreen, QuestionEditScreen, QuestionListScreen } from "@/bank/public";
+import {
+  CategoriesScreen,
+  NewQuestionScreen,
+  QuestionEditScreen,
+  QuestionListScreen,
+  TrashScreen,
+} from "@/bank/public";
 import { DashboardScreen } from "@/dashboard/public";
 import type { QApi } from "@/lib/qapi/types";
 import {
@@ -197,6 +203,13 @@ const categoriesRoute = createRoute({
   component: CategoriesScreen,
 });
 
+const trashRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/trash",
+  loader: () => TrashScreen.preload?.(),
+  component: TrashScreen,
+});
+
 const inboxRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/proposals",
@@ -285,6 +298,7 @@ const routeTree = rootRoute.addChildren([
     paperImportRoute,
     composerRoute,
     categoriesRoute,
+    trashRoute,
     inboxRoute,
     projectsRoute,
     newProjectRoute,
