@@ -350,6 +350,7 @@ describe("the question editor", () => {
     const formula = page.getByRole("dialog", { name: "插入公式" });
     await formula.getByLabel("在此输入 LaTeX 数学公式代码:").fill("\\sqr{2}");
     await formula.getByText("公式有误：未知的命令 \\sqr（第 1 个字符）").waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
     await formula.getByRole("button", { name: "插入" }).click();
     await fastEditor(page).getByText("公式有误：未知的命令 \\sqr（第 1 个字符）").waitFor();
 
