@@ -303,6 +303,7 @@ describe("the question editor", () => {
     await page.getByRole("button", { name: "取消" }).click();
     const ask = page.getByRole("alertdialog");
     await ask.getByText("当前题目尚未保存，离开后修改将丢失。确定离开吗？").waitFor();
+    expect(await seriousViolations(page, { exclude: "[data-sonner-toaster]" })).toEqual([]);
     await ask.getByRole("button", { name: "取消" }).click();
     await ask.waitFor({ state: "detached" });
     expect(new URL(page.url()).pathname).toBe(`/q/questions/${id}`);
