@@ -2,7 +2,7 @@
 /// <reference types="node" />
 // The Word reader on documents a real word processor wrote: LibreOffice converts the flat ODT
 // fixture to .docx. Variants of that file carry what LibreOffice does not write (an old equation
-// object, an equation structure the reader does not know); bad files are refused.
+// object, an equation structure the reader does not know, a chart, a footnote); bad files are refused.
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -74,10 +74,11 @@ function lines(content: DocxContent): string[] {
   return (content.doc.content ?? []).map(line);
 }
 
-/** The fixture with its body's XML changed. */
-function variant(change: (documentXml: string) => string): Uint8Array {
+/** The fixture with its body's XML changed, and parts added. */
+function variant(change: (documentXml: string) => string, parts: Record<string, string> = {}): Uint8Array {
   const files = unzipSync(docx);
   files["word/document.xml"] = strToU8(change(strFromU8(files["word/document.xml"] as Uint8Array)));
+  for (const [name, xml] of Object.entries(parts)) files[name] = strToU8(xml);
   return zipSync(files);
 }
 
@@ -120,23 +121,35 @@ describe("a document LibreOffice wrote", () => {
   });
 
   it("keeps what does not convert visible and lists it with its paragraph", () => {
-    const changed = variant((xml) =>
-      xml
-        // An old equation-editor object whose preview is the document's picture.
-        .replace(
-          "<w:t>答案：</w:t>",
-          '<w:t>答案：</w:t></w:r><w:r><w:object><v:shape style="width:30pt;height:15pt"><v:imagedata r:id="rId2" o:title=""/></v:shape><o:OLEObject Type="Embed" ProgID="Equation.DSMT4" ShapeID="_x0000_i1025" r:id="rIdOle"/></w:object>',
-        )
-        // An equation structure the reader does not know.
-        .replace("<m:f>", "<m:foo><m:r><m:t>?</m:t></m:r></m:foo><m:f>"),
+    const changed = variant(
+      (xml) =>
+        xml
+          // An old equation-editor object whose preview is the document's picture.
+          .replace(
+            "<w:t>答案：</w:t>",
+            '<w:t>答案：</w:t></w:r><w:r><w:object><v:shape style="width:30pt;height:15pt"><v:imagedata r:id="rId2" o:title=""/></v:shape><o:OLEObject Type="Embed" ProgID="Equation.DSMT4" ShapeID="_x0000_i1025" r:id="rIdOle"/></w:object>',
+          )
+          // An equation structure the reader does not know.
+          .replace("<m:f>", "<m:foo><m:r><m:t>?</m:t></m:r></m:foo><m:f>")
+          // A chart (no picture behind it) and a footnote.
+          .replace(
+            "<w:t>C. ±2</w:t></w:r>",
+            '<w:t>C. ±2</w:t></w:r><w:r><w:drawing><wp:inline><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart r:id="rId99"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r><w:r><w:footnoteReference w:id="2"/></w:r>',
+          ),
+      {
+        "word/footnotes.xml":
+          '<w:footnotes xmlns:w="w"><w:footnote w:id="2"><w:p><w:r><w:t>取近似值</w:t></w:r></w:p></w:footnote></w:footnotes>',
+      },
     );
     const content = readDocx(changed);
     const all = lines(content);
     expect(all).toContain("答案：");
     expect(all).toContain("`［公式：?1x］`");
+    expect(all).toContain("C. ±2`［图表或图形，无法导入］``［注：取近似值］`");
     // The equation object's preview is the document's picture, shown again where the object stood.
     expect(all.filter((l) => l.startsWith("picture")).length).toBe(2);
     expect(content.warnings).toEqual([
+      { paragraph: 6, message: WARNINGS.drawing },
       { paragraph: 7, message: WARNINGS.oleFormula },
       { paragraph: 10, message: WARNINGS.formulaFailed },
       { paragraph: 11, message: WARNINGS.unsupportedPicture("EMF") },

@@ -16,6 +16,7 @@ import {
   descendants,
   elements,
   parseXml,
+  textContent,
   type XmlElement,
   XmlError,
 } from "./xml";
@@ -39,6 +40,7 @@ export const WARNINGS = {
   unsupportedPicture: (kind: string) => `${kind} 格式的图片浏览器无法显示，已用占位文字代替`,
   missingPicture: "图片在文档中缺失，已用占位文字代替",
   symbol: "特殊符号无法识别，已用占位文字代替",
+  drawing: "图表或绘制的图形无法导入，已用占位文字代替",
 } as const;
 
 /** Between the cells of a table row: wide enough to read as columns, and white space to the grammar. */
@@ -141,6 +143,7 @@ class Reader {
     private readonly rels: Map<string, string>,
     private readonly styles: Map<string, Style>,
     numbering: XmlElement | null,
+    private readonly notes: Map<string, string>,
     private readonly progress: () => void,
   ) {
     this.numbering = new NumberingCounter(readNumbering(numbering));
@@ -325,6 +328,13 @@ class Reader {
         case "w:sym":
           out.push(this.symbol(part));
           break;
+        case "w:footnoteReference":
+        case "w:endnoteReference": {
+          // The note's text stays beside its mark, so it is not lost with the notes' part.
+          const note = this.notes.get(`${part.name}:${part.attrs["w:id"] ?? ""}`);
+          if (note) out.push(marker(`注：${note}`));
+          break;
+        }
         case "w:drawing":
           out.push(...this.drawing(part));
           break;
@@ -383,13 +393,21 @@ class Reader {
       found.push(this.picture(blip.attrs["r:embed"], cx > 0 ? cx / 9525 : null, docPr?.attrs.descr ?? ""));
     }
     // A text box's paragraphs stay in the text, where the box was.
-    for (const box of descendants(drawing, "w:txbxContent")) {
+    const boxes = descendants(drawing, "w:txbxContent");
+    for (const box of boxes) {
       for (const p of descendants(box, "w:p")) {
         found.push({ kind: "text", text: " ", marks: [] });
         this.inlines(p, [], found, p);
       }
     }
+    // A chart, or shapes drawn in Word (a geometry figure), has no picture to bring over.
+    if (found.length === 0 && boxes.length === 0) found.push(this.lostDrawing());
     return found;
+  }
+
+  private lostDrawing(): Inline {
+    this.warn(WARNINGS.drawing);
+    return marker("图表或图形，无法导入");
   }
 
   /** VML pictures (older documents, and the previews of embedded objects). */
@@ -403,12 +421,15 @@ class Reader {
       found.push(this.picture(data.attrs["r:id"] ?? data.attrs["r:pict"], px, data.attrs["o:title"] ?? ""));
     }
     if (!quiet) {
-      for (const box of descendants(container, "w:txbxContent")) {
+      const boxes = descendants(container, "w:txbxContent");
+      for (const box of boxes) {
         for (const p of descendants(box, "w:p")) {
           found.push({ kind: "text", text: " ", marks: [] });
           this.inlines(p, [], found, p);
         }
       }
+      if (found.length === 0 && boxes.length === 0 && elements(container).length > 0)
+        found.push(this.lostDrawing());
     }
     return found;
   }
@@ -526,6 +547,18 @@ function splitAtBlocks(items: Inline[], wrap: (content: JSONContent[]) => JSONCo
   return blocks;
 }
 
+/** Each note's text by "reference element:id". */
+function readNotes(root: XmlElement | null, element: string, reference: string): [string, string][] {
+  if (!root) return [];
+  return elements(root)
+    .filter((note) => note.name === element)
+    .map((note): [string, string] => [
+      `${reference}:${note.attrs["w:id"] ?? ""}`,
+      descendants(note, "w:t").map(textContent).join("").trim(),
+    ])
+    .filter(([, text]) => text !== "");
+}
+
 /** The paragraphs the reader counts: those of the body and its tables, not of text boxes. */
 function countParagraphs(node: XmlElement): number {
   let count = 0;
@@ -555,6 +588,10 @@ export function readDocx(bytes: Uint8Array, onProgress?: ProgressReport): DocxCo
     rels,
     readStyles(parsePart(pkg, "word/styles.xml")),
     parsePart(pkg, "word/numbering.xml"),
+    new Map([
+      ...readNotes(parsePart(pkg, "word/footnotes.xml"), "w:footnote", "w:footnoteReference"),
+      ...readNotes(parsePart(pkg, "word/endnotes.xml"), "w:endnote", "w:endnoteReference"),
+    ]),
     () => {
       if (onProgress && (reader.paragraph - lastReport >= 25 || reader.paragraph === total)) {
         lastReport = reader.paragraph;
