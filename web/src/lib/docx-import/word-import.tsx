@@ -63,6 +63,9 @@ export function useWordImport(
       reading?.cancel();
     };
     import("./read-in-worker")
+      .catch(() => {
+        throw new Error("无法加载 Word 导入组件，请检查与服务器的连接后重试");
+      })
       .then((module) => {
         if (cancelled) throw new module.ReadCancelled();
         reading = module.readDocxInWorker(file, (done, total) => setPhase({ kind: "reading", done, total }));
