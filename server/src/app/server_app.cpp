@@ -9,9 +9,8 @@
 #include "media/url_fetch.h"
 #include "store/pg_bank_store.h"
 #include "store/pg_database.h"
-#include "store/pg_user_store.h"
+#include "store/sql_user_store.h"
 #include "store/sqlite_bank_store.h"
-#include "store/sqlite_user_store.h"
 
 namespace varnel::app {
 
@@ -51,12 +50,14 @@ std::unique_ptr<store::PgDatabase> open_pg_database(const std::string& url, std:
 ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   if (!settings_.database_url.empty()) {
     pg_database_ = open_pg_database(settings_.database_url, settings_.database_pool);
-    users_ = std::make_unique<store::PgUserStore>(*pg_database_);
+    users_ =
+        std::make_unique<store::SqlUserStore>(std::make_unique<store::PgBackend>(*pg_database_));
     bank_store_ = std::make_unique<store::PgBankStore>(*pg_database_);
   } else {
     // Connections are leased per query, so a few more than the cores serve many request threads.
     database_ = open_database(settings_.data_dir, std::min<std::size_t>(settings_.threads, 16) + 2);
-    users_ = std::make_unique<store::SqliteUserStore>(*database_);
+    users_ =
+        std::make_unique<store::SqlUserStore>(std::make_unique<store::SqliteBackend>(*database_));
     bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
   }
   auth::SignInLimits limits;

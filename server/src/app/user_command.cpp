@@ -9,8 +9,9 @@
 #include "app/commands.h"
 #include "app/server_app.h"
 #include "auth/auth_service.h"
-#include "store/pg_user_store.h"
-#include "store/sqlite_user_store.h"
+#include "store/pg_backend.h"
+#include "store/sql_user_store.h"
+#include "store/sqlite_backend.h"
 
 namespace varnel::app {
 
@@ -120,10 +121,12 @@ int run_user_command(int argc, char** argv, int first) {
   try {
     if (!parsed.settings.database_url.empty()) {
       pg_database = std::make_unique<store::PgDatabase>(parsed.settings.database_url, 2);
-      user_store = std::make_unique<store::PgUserStore>(*pg_database);
+      user_store =
+          std::make_unique<store::SqlUserStore>(std::make_unique<store::PgBackend>(*pg_database));
     } else {
       database = open_database(parsed.settings.data_dir);
-      user_store = std::make_unique<store::SqliteUserStore>(*database);
+      user_store =
+          std::make_unique<store::SqlUserStore>(std::make_unique<store::SqliteBackend>(*database));
     }
   } catch (const std::exception& e) {
     std::cerr << "varnel-server: " << e.what() << "\n";

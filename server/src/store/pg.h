@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "store/store_error.h"
+
 namespace varnel::store {
 
-class PgError : public std::runtime_error {
+class PgError : public StoreError {
  public:
   PgError(const std::string& message, std::string sqlstate)
-      : std::runtime_error(message), sqlstate_(std::move(sqlstate)) {}
+      : StoreError(message), sqlstate_(std::move(sqlstate)) {}
   const std::string& sqlstate() const { return sqlstate_; }
   // A serialisation failure or a deadlock: the transaction may be run again.
   bool retryable() const { return sqlstate_ == "40001" || sqlstate_ == "40P01"; }
-  bool unique_violation() const { return sqlstate_ == "23505"; }
 
  private:
   std::string sqlstate_;
@@ -64,6 +65,15 @@ class PgResult {
   std::unique_ptr<PGresult, decltype(&PQclear)> result_;
 };
 
+// One row of a result, read by column as a SQLite statement's current row is.
+struct PgRow {
+  const PgResult& result;
+  int row;
+  bool is_null(int column) const { return result.is_null(row, column); }
+  std::string text(int column) const { return result.text(row, column); }
+  double real(int column) const { return result.real(row, column); }
+};
+
 class PgConnection {
  public:
   // Connects to `url` (a postgresql:// URI or key=value string); throws PgError.
@@ -78,7 +88,6 @@ class PgConnection {
   std::unique_ptr<PGconn, decltype(&PQfinish)> conn_;
 };
 
-// Up to `size` connections, opened when first needed; a broken connection is dropped on return.
 // A transaction on one connection: rolled back unless committed (also when the work throws).
 class PgTransaction {
  public:
@@ -98,6 +107,7 @@ class PgTransaction {
   bool open_ = true;
 };
 
+// Up to `size` connections, opened when first needed; a broken connection is dropped on return.
 class PgPool {
  public:
   PgPool(std::string url, std::size_t size) : url_(std::move(url)), size_(size) {}

@@ -2,10 +2,8 @@
 
 #include <array>
 
-#include "store/pg_bank_rows.h"
+#include "store/pg_backend.h"
 #include "store/pg_search.h"
-#include "store/pg_transaction.h"
-#include "store/question_rows.h"
 
 namespace varnel::store {
 
@@ -52,7 +50,7 @@ std::int64_t copy_table(Connection& from, PgConnection& to, const TableCopy& tab
   return copied;
 }
 
-// Questions also get the search columns and the tag index that PostgreSQL keeps itself.
+// Questions also get the search columns that PostgreSQL keeps itself.
 std::int64_t copy_questions(Connection& from, PgConnection& to) {
   auto rows = from.prepare(
       "SELECT seq, id, type, difficulty, status, category_id, title, answer, analysis, options, "
@@ -61,7 +59,6 @@ std::int64_t copy_questions(Connection& from, PgConnection& to) {
   std::int64_t copied = 0;
   while (rows.step()) {
     const auto search = pg_search_document(rows.text(12));
-    const auto tags = rows.text(11);
     to.exec(
         "INSERT INTO questions (seq, id, type, difficulty, status, category_id, title, answer, "
         "analysis, options, sub_questions, tags, search_text, search_folded, search_tokens, "
@@ -71,11 +68,10 @@ std::int64_t copy_questions(Connection& from, PgConnection& to) {
         {rows.integer(0),       rows.text(1),           rows.text(2),
          rows.text(3),          rows.text(4),           rows.optional_text(5),
          rows.text(6),          rows.optional_text(7),  rows.optional_text(8),
-         rows.optional_text(9), rows.optional_text(10), tags,
+         rows.optional_text(9), rows.optional_text(10), rows.text(11),
          rows.text(12),         search.folded,          pg_text_array(search.tokens),
          rows.integer(13) != 0, rows.integer(14) != 0,  rows.integer(15) != 0,
          rows.text(16),         rows.text(17)});
-    pg_write_tags(to, rows.integer(0), parse_tags(tags));
     ++copied;
   }
   to.exec(
@@ -114,6 +110,10 @@ const std::vector<TableCopy>& plain_tables() {
        "INSERT INTO categories (id, name, description, sort_order, created_at, updated_at) "
        "VALUES ($1, $2, $3, $4, $5, $6)",
        {text, text, text, real, text, text}},
+      {"question_tags",
+       "SELECT question_seq, position, kind, value FROM question_tags",
+       "INSERT INTO question_tags (question_seq, position, kind, value) VALUES ($1, $2, $3, $4)",
+       {integer, integer, text, text}},
       {"papers",
        "SELECT id, title, description, time_limit, total_score, status, created_at, updated_at "
        "FROM papers",
@@ -142,49 +142,57 @@ const TableCopy& table_named(const std::string& name) {
   return plain_tables().front();
 }
 
+// Copies every table into `db`, which must hold no bank yet; checks every table's count.
+Result<CopyCounts> copy_bank(Connection& source, PgConnection& db, const CopyOptions& options) {
+  const auto held = db.exec(
+      "SELECT (SELECT count(*) FROM users) + (SELECT count(*) FROM categories) + "
+      "(SELECT count(*) FROM questions) + (SELECT count(*) FROM papers)");
+  if (held.integer(0, 0) > 0) {
+    return make_error(ErrorKind::conflict,
+                      "the target database is not empty: copy only into a new database");
+  }
+  CopyCounts counts;
+  auto copy = [&](const std::string& name) {
+    counts.emplace_back(name, copy_table(source, db, table_named(name)));
+  };
+  copy("users");
+  if (options.with_sessions) copy("sessions");
+  copy("categories");
+  auto parents = source.prepare("SELECT id, parent_id FROM categories WHERE parent_id IS NOT NULL");
+  while (parents.step()) {
+    db.exec("UPDATE categories SET parent_id = $2 WHERE id = $1",
+            {parents.text(0), parents.text(1)});
+  }
+  counts.emplace_back("questions", copy_questions(source, db));
+  copy("question_tags");
+  copy("papers");
+  copy("paper_sections");
+  copy("paper_items");
+  for (const auto& [table, copied] : counts) {
+    const auto expected = count_rows(source, table);
+    const auto stored = count_rows(db, table);
+    if (expected != copied || stored != copied) {
+      return make_error(ErrorKind::internal, table + ": " + std::to_string(expected) +
+                                                 " rows in the source, " + std::to_string(stored) +
+                                                 " copied");
+    }
+  }
+  return counts;
+}
+
 }  // namespace
 
 Result<CopyCounts> copy_sqlite_to_pg(Database& from, PgDatabase& to, const CopyOptions& options) {
   try {
     auto source = from.read();
     Transaction snapshot(*source, Transaction::Mode::deferred);
-    return pg_write(to, [&](PgWriteScope& scope) -> Result<CopyCounts> {
-      auto& db = scope.db();
-      const auto held = db.exec(
-          "SELECT (SELECT count(*) FROM users) + (SELECT count(*) FROM categories) + "
-          "(SELECT count(*) FROM questions) + (SELECT count(*) FROM papers)");
-      if (held.integer(0, 0) > 0) {
-        return make_error(ErrorKind::conflict,
-                          "the target database is not empty: copy only into a new database");
-      }
-      CopyCounts counts;
-      auto copy = [&](const std::string& name) {
-        counts.emplace_back(name, copy_table(*source, db, table_named(name)));
-      };
-      copy("users");
-      if (options.with_sessions) copy("sessions");
-      copy("categories");
-      auto parents =
-          source->prepare("SELECT id, parent_id FROM categories WHERE parent_id IS NOT NULL");
-      while (parents.step()) {
-        db.exec("UPDATE categories SET parent_id = $2 WHERE id = $1",
-                {parents.text(0), parents.text(1)});
-      }
-      counts.emplace_back("questions", copy_questions(*source, db));
-      copy("papers");
-      copy("paper_sections");
-      copy("paper_items");
-      counts.emplace_back("question_tags", count_rows(db, "question_tags"));
-      for (const auto& [table, copied] : counts) {
-        const auto expected = count_rows(*source, table);
-        const auto stored = count_rows(db, table);
-        if (expected != copied || stored != copied) {
-          return make_error(ErrorKind::internal, table + ": " + std::to_string(expected) +
-                                                     " rows in the source, " +
-                                                     std::to_string(stored) + " copied");
-        }
-      }
-      return counts;
+    return catch_store_errors([&]() -> Result<CopyCounts> {
+      std::optional<Result<CopyCounts>> answer;
+      pg_write_frame(to, true, [&](PgConnection& db) {
+        answer.emplace(copy_bank(*source, db, options));
+        return answer->ok();
+      });
+      return std::move(*answer);
     });
   } catch (const SqliteError& e) {
     return make_error(ErrorKind::internal, std::string("reading the SQLite bank: ") + e.what());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/bank_records.h"
+#include "store/question_list_sql.h"
 #include "store/search_tokenizer.h"
 #include "store/sqlite.h"
 
@@ -22,10 +23,6 @@ struct QuestionQuerySql {
   std::shared_ptr<const SearchMatches> page_matches{};
 };
 
-inline constexpr const char* kQuestionColumns =
-    "q.id, q.type, q.title, q.answer, q.analysis, q.options, q.sub_questions, q.category_id, "
-    "c.name, q.difficulty, q.status, q.tags, q.created_at, q.updated_at";
-
 // What the store resolved before the SQL is written.
 struct QuestionListPlan {
   std::vector<std::string> category_subtree;  // the query's categories and their descendants
@@ -38,17 +35,9 @@ struct QuestionListPlan {
 
 QuestionQuerySql build_question_query(const QuestionQuery& query, const QuestionListPlan& plan);
 
-// The ORDER BY of the list (over questions q and categories c), ties broken the same way on
-// every store.
-std::string question_order_by(const QuestionQuery& query);
-
 // Binds `params` to the page or count statement; answers the index of the next parameter (the
 // page's LIMIT).
 int bind_page_params(Statement& page, const QuestionQuerySql& sql);
-
-// Whether the rows of a page are reached sooner along the sort order than through the `matches`
-// rows of the search, in a bank of about `questions` rows. Only for sorts an index follows.
-bool search_along_order(const QuestionQuery& query, std::int64_t matches, std::int64_t questions);
 
 // The FTS5 query of the search words: each one a phrase, all of them required.
 std::string search_match(const std::vector<std::string>& terms);

@@ -13,8 +13,9 @@ namespace {
 }  // namespace
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), owned_(other.owned_) {
+    : db_(other.db_), stmt_(other.stmt_), owned_(other.owned_), lent_(other.lent_) {
   other.stmt_ = nullptr;
+  other.lent_ = nullptr;
 }
 
 Statement::~Statement() {
@@ -24,7 +25,14 @@ Statement::~Statement() {
   } else {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    if (lent_ != nullptr) *lent_ = false;
   }
+}
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+
+const char* Statement::parameter_name(int index) const {
+  return sqlite3_bind_parameter_name(stmt_, index);
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
@@ -130,7 +138,7 @@ Connection::Connection(const std::string& path) {
 }
 
 Connection::~Connection() {
-  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
   sqlite3_close_v2(db_);
 }
 
@@ -151,16 +159,17 @@ Statement Connection::prepare(std::string_view sql) {
   return Statement(db_, stmt, true);
 }
 
-Statement Connection::cached(const std::string& sql) {
+Statement Connection::cached(std::string_view sql) {
   auto found = cache_.find(sql);
   if (found == cache_.end()) {
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) fail(db_, rc);
-    found = cache_.emplace(sql, stmt).first;
+    found = cache_.emplace(std::string(sql), CachedStatement{stmt}).first;
   }
-  return Statement(db_, found->second, false);
+  if (found->second.lent) return prepare(sql);
+  return Statement(db_, found->second.stmt, &found->second.lent);
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }

@@ -15,11 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/store_error.h"
+
 namespace varnel::store {
 
-class SqliteError : public std::runtime_error {
+class SqliteError : public StoreError {
  public:
-  SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  SqliteError(int code, const std::string& message) : StoreError(message), code_(code) {}
   int code() const { return code_; }
 
  private:
@@ -27,10 +29,14 @@ class SqliteError : public std::runtime_error {
 };
 
 // One prepared statement. Owning statements finalize themselves; borrowed ones (from the
-// connection's cache) are reset and unbound when the wrapper goes away.
+// connection's cache) are reset, unbound and given back when the wrapper goes away.
 class Statement {
  public:
   Statement(sqlite3* db, sqlite3_stmt* stmt, bool owned) : db_(db), stmt_(stmt), owned_(owned) {}
+  // A statement borrowed from a cache, which `lent` marks as in use until the wrapper goes away.
+  Statement(sqlite3* db, sqlite3_stmt* stmt, bool* lent) : db_(db), stmt_(stmt), lent_(lent) {
+    *lent_ = true;
+  }
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&&) = delete;
   Statement(const Statement&) = delete;
@@ -50,6 +56,9 @@ class Statement {
   // Passes `pointer` (kept alive by the caller while the statement runs) to an SQL function that
   // asks for the same `type`; SQL text cannot forge such a value.
   Statement& bind_pointer(int index, const void* pointer, const char* type);
+  // How many parameters the statement has, and the name of one ("$2"; null when unnamed).
+  int parameter_count() const;
+  const char* parameter_name(int index) const;
 
   // Steps once: true when a row is available.
   bool step();
@@ -68,7 +77,8 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_;
-  bool owned_;
+  bool owned_ = false;
+  bool* lent_ = nullptr;
 };
 
 // Every connection knows the question search tokenizer (store/search_tokenizer.h), which the
@@ -82,15 +92,26 @@ class Connection {
 
   void exec(const std::string& sql);
   Statement prepare(std::string_view sql);
-  // A statement kept prepared for the connection's lifetime; for fixed, frequently used SQL.
-  Statement cached(const std::string& sql);
+  // A statement kept prepared for the connection's lifetime; for fixed, frequently used SQL. While
+  // one is in use, the same SQL gets a statement of its own.
+  Statement cached(std::string_view sql);
   std::int64_t changes() const;
   std::int64_t last_insert_rowid() const;
   sqlite3* raw() const { return db_; }
 
  private:
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+  };
+  std::unordered_map<std::string, CachedStatement, TextHash, std::equal_to<>> cache_;
 };
 
 // BEGIN on construction, ROLLBACK on destruction unless commit() ran.

@@ -1,13 +1,15 @@
 #pragma once
-// UserStore over the SQLite database of the data folder.
-#include "store/database.h"
+// Users and sessions, written once for every database over a SqlBackend.
+#include <memory>
+
+#include "store/sql_backend.h"
 #include "store/user_store.h"
 
 namespace varnel::store {
 
-class SqliteUserStore final : public UserStore {
+class SqlUserStore final : public UserStore {
  public:
-  explicit SqliteUserStore(Database& database) : database_(database) {}
+  explicit SqlUserStore(std::unique_ptr<SqlBackend> backend) : backend_(std::move(backend)) {}
 
   Result<User> create_user(const NewUser& user) override;
   Result<std::vector<User>> list_users() override;
@@ -23,9 +25,19 @@ class SqliteUserStore final : public UserStore {
   Status delete_session(const std::string& token_hash) override;
 
  private:
-  Status update_user(const std::string& sql, const std::string& user_id,
-                     const std::optional<std::string>& value, bool end_sessions);
-  Database& database_;
+  // Sets one column ($2) of a user; ends the user's sessions when `end_sessions`.
+  Status update_user(const char* sql, const std::string& user_id, SqlParam value,
+                     bool end_sessions);
+  template <class Work>
+  auto write(Work&& work) {
+    return write_through(*backend_, WriteKind::accounts, std::forward<Work>(work));
+  }
+  template <class Read>
+  auto read(Read&& body) {
+    return read_through(*backend_, false, std::forward<Read>(body));
+  }
+
+  std::unique_ptr<SqlBackend> backend_;
 };
 
 }  // namespace varnel::store

@@ -1,0 +1,27 @@
+#pragma once
+// The SQLite side of the shared stores: sessions over pooled connections, writes under the
+// database's writer lock in one BEGIN IMMEDIATE transaction, and the question list with its own
+// plan (FTS5 search, counts kept by triggers, statements kept prepared).
+#include "store/database.h"
+#include "store/question_list_cache.h"
+#include "store/sql_backend.h"
+
+namespace varnel::store {
+
+class SqliteBackend final : public SqlBackend {
+ public:
+  explicit SqliteBackend(Database& database) : database_(database) {}
+
+  void read(bool snapshot, FunctionRef<void(SqlSession&)> read) override;
+  void write(WriteKind kind, FunctionRef<bool(SqlSession&)> work) override;
+  nlohmann::json list_questions(const QuestionQuery& query) override;
+  // The FTS5 index reads search_text itself, through the triggers of the schema.
+  std::vector<SearchColumn> search_columns(const std::string&) override { return {}; }
+  std::string_view insertion_order() const override { return "rowid"; }
+
+ private:
+  Database& database_;
+  QuestionListCache list_cache_;
+};
+
+}  // namespace varnel::store
