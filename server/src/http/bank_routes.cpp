@@ -16,8 +16,8 @@ constexpr const char* kId = "([^/]+)";
 
 // `turns`, for reads: they wait their turn at the processor. Writes follow each other through the
 // store's write lock; a waiting write must not hold a turn that the reads need.
-httplib::Server::Handler guarded(auth::AuthService& auth, bool has_body, Operation operation,
-                                 TurnQueue* turns = nullptr) {
+httplib::Server::Handler signed_in_handler(auth::AuthService& auth, bool has_body,
+                                           Operation operation, TurnQueue* turns = nullptr) {
   return [&auth, has_body, operation = std::move(operation), turns](const httplib::Request& req,
                                                                     httplib::Response& res) {
     std::optional<TurnQueue::Turn> turn;
@@ -43,17 +43,17 @@ void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::Ban
                      TurnQueue& read_turns) {
   const std::string q = "/api/q/";
   auto get = [&](const std::string& path, Operation op) {
-    server.Get(q + path, guarded(auth, false, std::move(op), &read_turns));
+    server.Get(q + path, signed_in_handler(auth, false, std::move(op), &read_turns));
   };
   auto post = [&](const std::string& path, Operation op) {
-    server.Post(q + path, guarded(auth, true, std::move(op)));
+    server.Post(q + path, signed_in_handler(auth, true, std::move(op)));
   };
   // A read with its filters in the body.
   auto list = [&](const std::string& path, Operation op) {
-    server.Post(q + path, guarded(auth, true, std::move(op), &read_turns));
+    server.Post(q + path, signed_in_handler(auth, true, std::move(op), &read_turns));
   };
   auto del = [&](const std::string& path, Operation op) {
-    server.Delete(q + path, guarded(auth, false, std::move(op)));
+    server.Delete(q + path, signed_in_handler(auth, false, std::move(op)));
   };
   using Req = const httplib::Request&;
   using Body = const json&;

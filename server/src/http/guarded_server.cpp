@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "http/connection_pool.h"
 #include "http/lingering_close.h"
+#include "http/socket_worker_queue.h"
 
 namespace varnel::http {
 
@@ -78,9 +78,9 @@ bool wait_for_next_request(int fd, std::chrono::milliseconds keep_alive,
 GuardedServer::GuardedServer(ConnectionLimits limits)
     : limits_(limits), closer_(std::make_unique<LingeringClose>()) {
   new_task_queue = [this] {
-    pool_ = std::make_unique<ConnectionPool>(limits_.workers, limits_.max_waiting,
-                                             [this](int fd) { serve(fd); });
-    return new HandOff([this] { pool_->stop(); });
+    workers_ = std::make_unique<SocketWorkerQueue>(limits_.workers, limits_.max_waiting,
+                                                   [this](int fd) { serve(fd); });
+    return new HandOff([this] { workers_->stop(); });
   };
 }
 
@@ -109,7 +109,7 @@ void GuardedServer::close_after_response() {
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
-  if (!pool_ || !pool_->offer(sock)) answer_busy(sock);
+  if (!workers_ || !workers_->offer(sock)) answer_busy(sock);
   return true;
 }
 
@@ -122,7 +122,7 @@ void GuardedServer::serve(int fd) {
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // answers leave without delay
   LimitedStream stream(fd, limits_.stream);
-  const auto give_way = [this] { return pool_->waiting() > 0; };
+  const auto give_way = [this] { return workers_->waiting() > 0; };
   bool clean_end = true;
   for (std::size_t served = 0; served < limits_.keep_alive_requests; ++served) {
     if (served > 0 && !stream.has_buffered_input() &&

@@ -16,7 +16,7 @@
 
 namespace varnel::http {
 
-class ConnectionPool;
+class SocketWorkerQueue;
 class LingeringClose;
 
 struct ConnectionLimits {
@@ -57,7 +57,7 @@ class GuardedServer : public httplib::Server {
   ConnectionLimits limits_;
   std::function<void(httplib::Request&)> setup_;
   std::unique_ptr<LingeringClose> closer_;
-  std::unique_ptr<ConnectionPool> pool_;
+  std::unique_ptr<SocketWorkerQueue> workers_;
 };
 
 }  // namespace varnel::http

@@ -12,14 +12,14 @@
 
 namespace varnel::http {
 
-class ConnectionPool {
+class SocketWorkerQueue {
  public:
   using Serve = std::function<void(int fd)>;  // serves the connection, then closes it
 
-  ConnectionPool(std::size_t workers, std::size_t max_waiting, Serve serve);
-  ~ConnectionPool();
-  ConnectionPool(const ConnectionPool&) = delete;
-  ConnectionPool& operator=(const ConnectionPool&) = delete;
+  SocketWorkerQueue(std::size_t workers, std::size_t max_waiting, Serve serve);
+  ~SocketWorkerQueue();
+  SocketWorkerQueue(const SocketWorkerQueue&) = delete;
+  SocketWorkerQueue& operator=(const SocketWorkerQueue&) = delete;
 
   // False when the queue is full (the connection stays the caller's).
   bool offer(int fd);

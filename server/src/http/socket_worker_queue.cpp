@@ -1,18 +1,18 @@
-#include "http/connection_pool.h"
+#include "http/socket_worker_queue.h"
 
 #include <unistd.h>
 
 namespace varnel::http {
 
-ConnectionPool::ConnectionPool(std::size_t workers, std::size_t max_waiting, Serve serve)
+SocketWorkerQueue::SocketWorkerQueue(std::size_t workers, std::size_t max_waiting, Serve serve)
     : serve_(std::move(serve)), max_waiting_(max_waiting) {
   workers_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
 }
 
-ConnectionPool::~ConnectionPool() { stop(); }
+SocketWorkerQueue::~SocketWorkerQueue() { stop(); }
 
-bool ConnectionPool::offer(int fd) {
+bool SocketWorkerQueue::offer(int fd) {
   {
     std::lock_guard lock(queue_mutex_);
     if (stopping_ || waiting_.size() >= max_waiting_) return false;
@@ -22,12 +22,12 @@ bool ConnectionPool::offer(int fd) {
   return true;
 }
 
-std::size_t ConnectionPool::waiting() const {
+std::size_t SocketWorkerQueue::waiting() const {
   std::lock_guard lock(queue_mutex_);
   return waiting_.size();
 }
 
-void ConnectionPool::stop() {
+void SocketWorkerQueue::stop() {
   std::deque<int> abandoned;
   {
     std::lock_guard lock(queue_mutex_);
@@ -41,7 +41,7 @@ void ConnectionPool::stop() {
   workers_.clear();
 }
 
-void ConnectionPool::work() {
+void SocketWorkerQueue::work() {
   for (;;) {
     int fd = -1;
     {
