@@ -37,6 +37,41 @@ TEST(QuestionContract, ReportsEveryBrokenFieldByItsPath) {
   EXPECT_TRUE(bank::question_write_issues(question("ok")).empty());
 }
 
+TEST(QuestionContract, RefusesAStemWithoutTextFormulaOrPicture) {
+  const auto node = [](json inline_node) {
+    return json{{"type", "doc"},
+                {"content", {{{"type", "paragraph"}, {"content", {std::move(inline_node)}}}}}};
+  };
+  const struct {
+    const char* name;
+    json stem;
+    bool refused;
+  } cases[] = {
+      {"empty document", {{"type", "doc"}}, true},
+      {"empty paragraph", {{"type", "doc"}, {"content", {{{"type", "paragraph"}}}}}, true},
+      {"blanks only", doc(" \t "), true},
+      {"a hard break only", node({{"type", "hardBreak"}}), true},
+      {"text", doc("题干"), false},
+      {"a formula only", node({{"type", "mathInline"}, {"attrs", {{"latex", "x^2"}}}}), false},
+      {"a picture only", node({{"type", "image"}, {"attrs", {{"src", "/api/media/a.png"}}}}),
+       false},
+  };
+  for (const auto& c : cases) {
+    json body = question("x");
+    body["title"] = c.stem;
+    auto written = bank::read_question_write(body, {});
+    EXPECT_EQ(!written.ok(), c.refused) << c.name;
+    if (c.refused && !written.ok()) {
+      EXPECT_EQ(written.error().kind, ErrorKind::invalid) << c.name;
+      EXPECT_EQ(written.error().message, "title: 题干不能为空") << c.name;
+    }
+  }
+  // A composite's sub-questions keep their own stems optional.
+  json composite = question("材料", "composite");
+  composite["subQuestions"] = json::array({question("")});
+  EXPECT_TRUE(bank::question_write_issues(composite).empty());
+}
+
 TEST(QuestionContract, SubQuestionExplanationFromEitherKeyIsStoredOnceAndReadUnderBoth) {
   json from_editor = question("综合", "composite");
   from_editor["content"] = nullptr;  // the editor's top-level key is ignored

@@ -163,6 +163,14 @@ TEST_P(BankHttp, QuestionsRoundTripWithCategoryNameTagsAndSubQuestions) {
          return q;
        }(),
        422},
+      // A stem with no text, formula or picture: refused on create, update and import.
+      {"POST", "/api/q/questions", question(" "), 422},
+      {"POST", "/api/q/questions/" + id, question(""), 422},
+      {"POST",
+       "/api/q/papers/import",
+       {{"title", "卷"},
+        {"sections", json::array({{{"title", "一"}, {"questions", json::array({question("")})}}})}},
+       422},
   };
   for (const auto& c : errors) {
     Reply reply = c.method == "GET"    ? get(c.path)

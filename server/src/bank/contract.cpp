@@ -171,7 +171,12 @@ void check_question(const json& q, const std::string& path, Rule rule, int depth
     issues.push_back({join_path(path, "type"), "题型无效"});
   }
   const json& title = member(q, "title");
-  if (!is_json_content(title)) issues.push_back({join_path(path, "title"), "非法 JSONContent"});
+  if (!is_json_content(title)) {
+    issues.push_back({join_path(path, "title"), "非法 JSONContent"});
+  } else if (!is_sub && is_blank_content(title)) {
+    // Only what is written is refused: a blank stem stored before stays readable.
+    issues.push_back({join_path(path, "title"), "题干不能为空"});
+  }
   auto nullable_content = [&](const char* key, bool required) {
     const auto found = q.find(key);
     if (found == q.end()) {
