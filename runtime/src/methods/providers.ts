@@ -118,7 +118,3 @@ export async function setDefaultModel(params: unknown) {
   await writeDefaults(provider, model);
   return { provider, model };
 }
-
-export async function usableModelsCount(): Promise<number> {
-  return (await availableModels(await loadEngine())).length;
-}

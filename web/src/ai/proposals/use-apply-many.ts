@@ -41,11 +41,11 @@ export function useApplyMany(chat: ChatAccess) {
       const chosen = ids
         .map((id) => transcript.find((item) => item.id === id))
         .filter((item): item is ProposalItem => item !== undefined && isProposalItem(item));
-      if (
-        chosen.some((item) => item.kind === "question-delete-proposal") &&
-        !window.confirm(BATCH_DELETE_CONFIRM)
-      ) {
-        return;
+      if (chosen.some((item) => item.kind === "question-delete-proposal")) {
+        // The desktop host answers the system confirmation with a promise: await it in both modes,
+        // since an unawaited promise would read as consent.
+        const consent: boolean | Promise<boolean> = window.confirm(BATCH_DELETE_CONFIRM);
+        if (!(await consent)) return;
       }
       const open = chosen.filter((item) => isOpen(item.state));
       if (open.length === 0) return;
