@@ -4,7 +4,7 @@ import { type Extensions, flattenExtensions } from "@tiptap/core";
 import { Placeholder } from "@tiptap/extensions";
 import { ReactNodeViewRenderer } from "@tiptap/react";
 import { ImageView } from "./image-view";
-import { isFormulaControlEvent, MathBlockView, MathInlineView } from "./math-views";
+import { mathBlockView, mathInlineView } from "./math-node-views";
 import { BlockImage, baseKit, MathBlock, MathInline } from "./schema";
 
 function isInResizeHandle(event: Event): boolean {
@@ -21,17 +21,12 @@ export function editorExtensions(options: { placeholder?: string; extra?: Extens
     }),
     MathBlock.extend({
       addNodeView() {
-        return ReactNodeViewRenderer(MathBlockView, {
-          stopEvent: ({ event }) => isFormulaControlEvent(event),
-        });
+        return mathBlockView;
       },
     }),
     MathInline.extend({
       addNodeView() {
-        return ReactNodeViewRenderer(MathInlineView, {
-          as: "span",
-          stopEvent: ({ event }) => isFormulaControlEvent(event),
-        });
+        return mathInlineView;
       },
     }),
     Placeholder.configure({ placeholder: options.placeholder ?? "" }),

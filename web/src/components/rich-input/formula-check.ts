@@ -23,21 +23,59 @@ export function formulaErrorText(rawMessage: string, position?: number): string 
   return `公式有误：${text}${where}`;
 }
 
-/** Why a TeX source cannot be typeset, as "公式有误：…", or null when it can. */
-export function checkFormula(latex: string, display = true): string | null {
+export type Typeset = { html: string; error: null } | { html: null; error: string };
+
+// One typesetting per source and style: the editor's views, the previews and the check before
+// saving all ask for the same formulas again and again.
+const CACHE_LIMIT = 2000;
+const typesetCache = new Map<string, Typeset>();
+
+function typesetUncached(latex: string, display: boolean): Typeset {
   try {
-    katex.renderToString(latex, { displayMode: display, throwOnError: true, strict: "ignore" });
-    return null;
+    const html = katex.renderToString(latex, {
+      displayMode: display,
+      throwOnError: true,
+      strict: "ignore",
+      output: "htmlAndMathml",
+    });
+    return { html, error: null };
   } catch (error) {
     if (error instanceof katex.ParseError) {
       const { rawMessage, position } = error as katex.ParseError & { rawMessage?: string };
-      return formulaErrorText(
-        rawMessage ?? error.message,
-        typeof position === "number" ? position : undefined,
-      );
+      return {
+        html: null,
+        error: formulaErrorText(
+          rawMessage ?? error.message,
+          typeof position === "number" ? position : undefined,
+        ),
+      };
     }
-    return formulaErrorText(error instanceof Error ? error.message : String(error));
+    return { html: null, error: formulaErrorText(error instanceof Error ? error.message : String(error)) };
   }
+}
+
+/** A TeX source typeset by KaTeX (HTML with MathML), or why it cannot be, as "公式有误：…". */
+export function typesetFormula(latex: string, display = true): Typeset {
+  const key = `${display ? "D" : "I"}${latex}`;
+  const known = typesetCache.get(key);
+  if (known) return known;
+  const result = typesetUncached(latex, display);
+  if (typesetCache.size >= CACHE_LIMIT) {
+    const oldest = typesetCache.keys().next().value;
+    if (oldest !== undefined) typesetCache.delete(oldest);
+  }
+  typesetCache.set(key, result);
+  return result;
+}
+
+/** Whether a typesetting of this source is at hand already. */
+export function isTypeset(latex: string, display: boolean): boolean {
+  return typesetCache.has(`${display ? "D" : "I"}${latex}`);
+}
+
+/** Why a TeX source cannot be typeset, as "公式有误：…", or null when it can. */
+export function checkFormula(latex: string, display = true): string | null {
+  return typesetFormula(latex, display).error;
 }
 
 export type BrokenFormula = { latex: string; error: string };
