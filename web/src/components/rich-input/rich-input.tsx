@@ -67,6 +67,8 @@ export function RichInput(props: RichInputProps) {
   const mediaRef = useRef(media);
   mediaRef.current = media;
   const moverRef = useRef<ImageMover | null>(null);
+  // The document last handed to `onChange`: when it comes back as the value, the editor holds it.
+  const emitted = useRef<JSONContent | null>(null);
 
   const extensions = editorExtensions({
     placeholder: props.placeholder,
@@ -93,7 +95,11 @@ export function RichInput(props: RichInputProps) {
           }
         : {}),
     },
-    onUpdate: ({ editor: current }) => latest.current.onChange(current.getJSON() as JSONContent),
+    onUpdate: ({ editor: current }) => {
+      const doc = current.getJSON() as JSONContent;
+      emitted.current = doc;
+      latest.current.onChange(doc);
+    },
     // Pictures move after any change of the document, also one from outside, and once at the start.
     onTransaction: ({ transaction }) => {
       if (transaction.docChanged) moverRef.current?.schedule();
@@ -116,10 +122,11 @@ export function RichInput(props: RichInputProps) {
 
   // A value from outside replaces the content only when it is another document, and silently.
   useEffect(() => {
-    if (!editor || editor.isDestroyed) return;
+    if (!editor || editor.isDestroyed || (props.value !== null && props.value === emitted.current)) return;
     const next = asDocument(editor, props.value);
     if (next?.eq(editor.state.doc)) return;
-    editor.commands.setContent(props.value ?? EMPTY_DOCUMENT, { emitUpdate: false });
+    // The document read once is the content, not parsed a second time.
+    editor.commands.setContent(next ?? props.value ?? EMPTY_DOCUMENT, { emitUpdate: false });
   }, [editor, props.value]);
 
   const insertPickedImage = (file: File) => {
