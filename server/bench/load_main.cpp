@@ -23,9 +23,9 @@
 
 #include "bank/list_request.h"
 #include "seed.h"
-#include "store/database.h"
-#include "store/question_list_cache.h"
-#include "store/question_query_sql.h"
+#include "store/sqlite_database.h"
+#include "store/sqlite_list_cache.h"
+#include "store/sqlite_question_query.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "bank/bank_service.h"
-#include "store/database.h"
-#include "store/schema.h"
+#include "store/sqlite_database.h"
+#include "store/sqlite_schema.h"
 #include "store/sqlite_bank_store.h"
 
 namespace varnel::bench {

@@ -5,7 +5,7 @@
 #include "bank/contract.h"
 #include "bank/list_request.h"
 #include "bank_fixtures.h"
-#include "store/question_query_sql.h"
+#include "store/sqlite_question_query.h"
 
 using namespace varnel;
 using namespace varnel::testing;

@@ -3,7 +3,7 @@
 #include <signal.h>
 
 #include "bank_fixtures.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 #include "test_server.h"
 
 using namespace varnel::testing;

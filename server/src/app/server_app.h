@@ -8,7 +8,7 @@
 #include "app/settings.h"
 #include "auth/auth_service.h"
 #include "http/api_server.h"
-#include "store/database.h"
+#include "store/sqlite_database.h"
 #include "store/user_store.h"
 
 namespace varnel::bank {

@@ -44,6 +44,10 @@ class PgRows final : public SqlRows {
 class PgSession final : public SqlSession {
  public:
   explicit PgSession(PgConnection& db) : db_(db) {}
+  // Keeps its pooled connection, and for a snapshot a read-only transaction, until it ends.
+  PgSession(PgPool::Lease lease, bool snapshot) : lease_(std::move(lease)), db_(**lease_) {
+    if (snapshot) snapshot_.emplace(db_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  }
 
   std::unique_ptr<SqlRows> query(std::string_view sql, const SqlParams& params) override {
     return std::make_unique<PgRows>(run(sql, params));
@@ -60,7 +64,9 @@ class PgSession final : public SqlSession {
     return db_.exec(std::string(sql), values);
   }
 
+  std::optional<PgPool::Lease> lease_;
   PgConnection& db_;
+  std::optional<PgTransaction> snapshot_;  // rolled back before the connection goes back
 };
 
 // The list's WHERE clause with its parameters, numbered as they are added.
@@ -169,16 +175,8 @@ void pg_write_frame(PgDatabase& database, bool bank_lock, FunctionRef<bool(PgCon
   }
 }
 
-void PgBackend::read(bool snapshot, FunctionRef<void(SqlSession&)> read) {
-  auto lease = database_.connection();
-  PgSession session(*lease);
-  if (!snapshot) {
-    read(session);
-    return;
-  }
-  PgTransaction transaction(*lease, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  read(session);
-  transaction.commit();
+std::unique_ptr<SqlSession> PgBackend::reader(bool snapshot) {
+  return std::make_unique<PgSession>(database_.connection(), snapshot);
 }
 
 void PgBackend::write(WriteKind kind, FunctionRef<bool(SqlSession&)> work) {

@@ -13,7 +13,7 @@ class PgBackend final : public SqlBackend {
  public:
   explicit PgBackend(PgDatabase& database) : database_(database) {}
 
-  void read(bool snapshot, FunctionRef<void(SqlSession&)> read) override;
+  std::unique_ptr<SqlSession> reader(bool snapshot) override;
   void write(WriteKind kind, FunctionRef<bool(SqlSession&)> work) override;
   nlohmann::json list_questions(const QuestionQuery& query) override;
   std::vector<SearchColumn> search_columns(const std::string& search_text) override;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "store/database.h"
 #include "store/pg_database.h"
+#include "store/sqlite_database.h"
 
 namespace varnel::store {
 

@@ -37,8 +37,9 @@ class SqlBackend {
  public:
   virtual ~SqlBackend() = default;
 
-  // Runs `read` on one connection; with `snapshot`, inside one read-only transaction.
-  virtual void read(bool snapshot, FunctionRef<void(SqlSession&)> read) = 0;
+  // A session for reads on a connection of its own; with `snapshot`, inside one read-only
+  // transaction. The connection goes back when the session ends.
+  virtual std::unique_ptr<SqlSession> reader(bool snapshot) = 0;
   // Runs `work` in one write transaction: commits when it answers true, rolls back when it
   // answers false or throws. A backend may run `work` again after a transient conflict.
   virtual void write(WriteKind kind, FunctionRef<bool(SqlSession&)> work) = 0;
@@ -81,9 +82,8 @@ auto read_through(SqlBackend& backend, bool snapshot, Read&& read)
     -> std::invoke_result_t<Read&, SqlSession&> {
   using Answer = std::invoke_result_t<Read&, SqlSession&>;
   return catch_store_errors([&]() -> Answer {
-    std::optional<Answer> answer;
-    backend.read(snapshot, [&](SqlSession& db) { answer.emplace(read(db)); });
-    return std::move(*answer);
+    auto session = backend.reader(snapshot);
+    return read(*session);
   });
 }
 

@@ -1,6 +1,6 @@
 #include "store/sqlite.h"
 
-#include "store/search_tokenizer.h"
+#include "store/sqlite_search_tokenizer.h"
 
 namespace varnel::store {
 
@@ -101,11 +101,6 @@ std::string Statement::text(int column) const {
   const auto* data = sqlite3_column_text(stmt_, column);
   const int size = sqlite3_column_bytes(stmt_, column);
   return data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
-}
-
-std::optional<std::string> Statement::optional_text(int column) const {
-  if (is_null(column)) return std::nullopt;
-  return text(column);
 }
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/sql_session.h"
 #include "store/store_error.h"
 
 namespace varnel::store {
@@ -30,7 +31,7 @@ class SqliteError : public StoreError {
 
 // One prepared statement. Owning statements finalize themselves; borrowed ones (from the
 // connection's cache) are reset, unbound and given back when the wrapper goes away.
-class Statement {
+class Statement final : public SqlRows {
  public:
   Statement(sqlite3* db, sqlite3_stmt* stmt, bool owned) : db_(db), stmt_(stmt), owned_(owned) {}
   // A statement borrowed from a cache, which `lent` marks as in use until the wrapper goes away.
@@ -40,7 +41,7 @@ class Statement {
   Statement(Statement&& other) noexcept;
   Statement& operator=(Statement&&) = delete;
   Statement(const Statement&) = delete;
-  ~Statement();
+  ~Statement() override;
 
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
@@ -67,11 +68,13 @@ class Statement {
   // Makes the statement ready to run again with new bindings.
   void reset();
 
-  bool is_null(int column) const;
-  std::string text(int column) const;
-  std::optional<std::string> optional_text(int column) const;
-  std::int64_t integer(int column) const;
-  double real(int column) const;
+  // The current row, read through the class itself (final) without a virtual call.
+  bool next() override { return step(); }
+  bool is_null(int column) const override;
+  std::string text(int column) const override;
+  std::int64_t integer(int column) const override;
+  double real(int column) const override;
+  bool boolean(int column) const override { return integer(column) != 0; }
   std::optional<double> optional_real(int column) const;
 
  private:
@@ -81,7 +84,7 @@ class Statement {
   bool* lent_ = nullptr;
 };
 
-// Every connection knows the question search tokenizer (store/search_tokenizer.h), which the
+// Every connection knows the question search tokenizer (store/sqlite_search_tokenizer.h), which the
 // search index's triggers need on any write to questions.
 class Connection {
  public:

@@ -2,34 +2,25 @@
 
 #include <charconv>
 
-#include "store/question_query_sql.h"
 #include "store/question_rows.h"
+#include "store/sqlite_question_query.h"
 
 namespace varnel::store {
 
 namespace {
 
-class SqliteRows final : public SqlRows {
- public:
-  explicit SqliteRows(Statement stmt) : stmt_(std::move(stmt)) {}
-  bool next() override { return stmt_.step(); }
-  bool is_null(int column) const override { return stmt_.is_null(column); }
-  std::string text(int column) const override { return stmt_.text(column); }
-  std::int64_t integer(int column) const override { return stmt_.integer(column); }
-  double real(int column) const override { return stmt_.real(column); }
-  bool boolean(int column) const override { return stmt_.integer(column) != 0; }
-
- private:
-  Statement stmt_;
-};
-
 // Statements are kept prepared per connection: the shared SQL is fixed text.
 class SqliteSession final : public SqlSession {
  public:
   explicit SqliteSession(Connection& db) : db_(db) {}
+  // Keeps its pooled connection, and for a snapshot a read transaction, until it ends.
+  SqliteSession(ConnectionPool::Lease lease, bool snapshot)
+      : lease_(std::move(lease)), db_(**lease_) {
+    if (snapshot) snapshot_.emplace(db_, Transaction::Mode::deferred);
+  }
 
   std::unique_ptr<SqlRows> query(std::string_view sql, const SqlParams& params) override {
-    return std::make_unique<SqliteRows>(bound(sql, params));
+    return std::make_unique<Statement>(bound(sql, params));
   }
 
   std::int64_t exec(std::string_view sql, const SqlParams& params) override {
@@ -65,21 +56,16 @@ class SqliteSession final : public SqlSession {
     return stmt;
   }
 
+  std::optional<ConnectionPool::Lease> lease_;
   Connection& db_;
+  // Ends (a read needs no commit) before the connection goes back.
+  std::optional<Transaction> snapshot_;
 };
 
 }  // namespace
 
-void SqliteBackend::read(bool snapshot, FunctionRef<void(SqlSession&)> read) {
-  auto lease = database_.read();
-  SqliteSession session(*lease);
-  if (!snapshot) {
-    read(session);
-    return;
-  }
-  Transaction transaction(*lease, Transaction::Mode::deferred);
-  read(session);
-  transaction.commit();
+std::unique_ptr<SqlSession> SqliteBackend::reader(bool snapshot) {
+  return std::make_unique<SqliteSession>(database_.read(), snapshot);
 }
 
 void SqliteBackend::write(WriteKind kind, FunctionRef<bool(SqlSession&)> work) {

@@ -8,8 +8,8 @@
 
 #include "store/bank_records.h"
 #include "store/question_list_sql.h"
-#include "store/search_tokenizer.h"
 #include "store/sqlite.h"
+#include "store/sqlite_search_tokenizer.h"
 
 namespace varnel::store {
 

@@ -1,4 +1,4 @@
-#include "store/question_list_cache.h"
+#include "store/sqlite_list_cache.h"
 
 #include <unordered_set>
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "store/bank_records.h"
-#include "store/question_query_sql.h"
 #include "store/sqlite.h"
+#include "store/sqlite_question_query.h"
 
 namespace varnel::store {
 

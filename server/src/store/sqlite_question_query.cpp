@@ -1,4 +1,4 @@
-#include "store/question_query_sql.h"
+#include "store/sqlite_question_query.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "store/schema.h"
+#include "store/sqlite_schema.h"
 
 #include <algorithm>
 #include <array>

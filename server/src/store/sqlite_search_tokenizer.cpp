@@ -1,4 +1,4 @@
-#include "store/search_tokenizer.h"
+#include "store/sqlite_search_tokenizer.h"
 
 #include "store/search_tokens.h"
 #include "store/sqlite.h"

@@ -1,6 +1,6 @@
-#include "store/database.h"
+#include "store/sqlite_database.h"
 
-#include "store/schema.h"
+#include "store/sqlite_schema.h"
 
 namespace varnel::store {
 
