@@ -1,6 +1,6 @@
 #pragma once
-// Users and their sign-in sessions, as the auth service needs them. SQLite implements it now; a
-// PostgreSQL backend implements the same interface later.
+// Users and their sign-in sessions, as the auth service needs them. SqlUserStore implements it on
+// either database.
 #include <cstdint>
 #include <optional>
 #include <string>
