@@ -166,8 +166,8 @@ std::int64_t SqlBankStore::rewrite_tags(
 Result<std::int64_t> SqlBankStore::rename_tag(const TagRef& tag, const std::string& to) {
   if (tag.value == to) return std::int64_t{0};
   return write([&](SqlWrite& scope) -> Result<std::int64_t> {
-    return rewrite_tags(scope, tag,
-                        [&](std::vector<TagRef> tags) { return renamed_tag(tags, tag, to); });
+    return rewrite_tags(
+        scope, tag, [&](const std::vector<TagRef>& tags) { return renamed_tag(tags, tag, to); });
   });
 }
 
