@@ -7,6 +7,7 @@ import { ADMIN } from "@varnel/test-support/varnel-server";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, seriousViolations } from "../support/browser-suite.js";
+import { chooseOption } from "../support/select.js";
 
 let algebraId: string;
 /** Question ids by title. */
@@ -154,7 +155,7 @@ describe("the question list", () => {
     await page.getByText("第 3 页，共 3 页").waitFor();
     expect(await titles(page)).toHaveLength(5);
 
-    await page.getByLabel("每页行数").selectOption("20");
+    await chooseOption(page.getByLabel("每页行数"), "20");
     await page.getByText("第 2 页，共 2 页").waitFor();
     expect(search(page)).toEqual({ page: "2" });
     expect(await titles(page)).toHaveLength(5);
