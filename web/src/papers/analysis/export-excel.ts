@@ -1,7 +1,8 @@
 // "导出分析 Excel": the workbook offered as a download. Loaded on first use.
+
+import { offerDownload } from "../export/offer-download";
 import { analysisFileName } from "./analysis-texts";
 import { type AnalysisWorkbookInput, buildAnalysisWorkbook } from "./analysis-workbook";
-import { offerDownload } from "./download";
 
 const XLSX_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 

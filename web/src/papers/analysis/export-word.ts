@@ -1,10 +1,10 @@
 // "导出分析 Word": the document with the charts as pictures, offered as a download. Loaded on first use.
 import { Packer } from "docx";
+import { offerDownload } from "../export/offer-download";
 import { type AnalysisDocumentInput, buildAnalysisDocument } from "./analysis-document";
 import { analysisFileName } from "./analysis-texts";
 import { chartPictures } from "./chart-pictures";
 import type { ChartSpec } from "./chart-spec";
-import { offerDownload } from "./download";
 
 export async function exportAnalysisToWord(
   input: Omit<AnalysisDocumentInput, "pictures">,

@@ -4,6 +4,7 @@ import type { PaperDetail } from "@/lib/records";
 import { exportFileName } from "./file-name";
 import type { HandoutOptions } from "./handout-settings";
 import type { PictureSource } from "./images";
+import { offerDownload } from "./offer-download";
 import { buildPaperDocument, type ExportKind } from "./paper-document";
 
 /** Draws a picture the writer cannot embed (WebP, AVIF, SVG) onto a canvas and reads it back as PNG. */
@@ -19,19 +20,6 @@ async function canvasToPng(blob: Blob): Promise<Uint8Array | null> {
   } catch {
     return null;
   }
-}
-
-function offerDownload(file: Blob, name: string): void {
-  const address = URL.createObjectURL(file);
-  const link = document.createElement("a");
-  link.href = address;
-  link.download = name;
-  link.rel = "noopener";
-  link.style.display = "none";
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(address), 1000);
 }
 
 export async function exportPaperToWord(
