@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "bank/bank_service.h"
+#include "store/sqlite_bank_store.h"
 #include "store/sqlite_database.h"
 #include "store/sqlite_schema.h"
-#include "store/sqlite_bank_store.h"
 
 namespace varnel::bench {
 

@@ -11,11 +11,11 @@
 
 #include "bank/bank_service.h"
 #include "bank_fixtures.h"
-#include "store/sqlite_database.h"
 #include "store/pg_bank_store.h"
 #include "store/pg_database.h"
-#include "store/sqlite_schema.h"
 #include "store/sqlite_bank_store.h"
+#include "store/sqlite_database.h"
+#include "store/sqlite_schema.h"
 #include "test_backends.h"
 #include "test_server.h"
 
