@@ -2,6 +2,8 @@
 // papers and categories, the recent questions and papers with their texts and links, only the
 // first five papers of the list, and no serious accessibility violation.
 
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
 import { type RunningServer, startServer } from "@varnel/test-support/varnel-server";
 import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -27,8 +29,18 @@ const idOf = (json: unknown) => {
   return id;
 };
 
+/** The server refuses a blank stem now; a bank written before that may still hold one, made here in the database. */
+function blankStoredStem(id: string) {
+  const empty = JSON.stringify({ type: "doc", content: [] }).replaceAll("'", "''");
+  execFileSync("sqlite3", [
+    join(suite.server.dataDir, "varnel.db"),
+    `UPDATE questions SET title = '${empty}' WHERE id = '${id.replaceAll("'", "''")}'`,
+  ]);
+}
+
 async function seedQuestion(title: string, categoryId: string | null): Promise<Created> {
-  const paragraph = title === "" ? [] : [{ type: "paragraph", content: [{ type: "text", text: title }] }];
+  const text = title === "" ? "待清空的题干" : title;
+  const paragraph = [{ type: "paragraph", content: [{ type: "text", text }] }];
   const id = idOf(
     await api("POST", "/api/q/questions", {
       type: categoryId ? "single_choice" : "short_answer",
@@ -45,6 +57,7 @@ async function seedQuestion(title: string, categoryId: string | null): Promise<C
         : [],
     }),
   );
+  if (title === "") blankStoredStem(id);
   const stored = (await api("GET", `/api/q/questions/${id}`)) as { createdAt: string };
   return { id, createdAt: stored.createdAt };
 }
