@@ -11,7 +11,7 @@ import { buildAnalysisWorkbook } from "@/papers/analysis/analysis-workbook";
 import { chartSvg } from "@/papers/analysis/chart-render";
 import { analysisCharts } from "@/papers/analysis/chart-spec";
 import { analysePaper } from "@/papers/analysis/paper-analysis";
-import { buildSpecTable } from "@/papers/analysis/spec-table";
+import { buildSpecTable } from "@/papers/analysis/two-way-table";
 import { generatedPaper } from "./generated-material";
 import { measure } from "./measure";
 

@@ -28,7 +28,7 @@ import {
 } from "./analysis-texts";
 import type { PaperAnalysis } from "./paper-analysis";
 import { scoreText } from "./score";
-import { cellAmount, numbersText, type TableCell as SpecCell, type SpecTable } from "./spec-table";
+import { cellAmount, numbersText, type TableCell as SpecCell, type SpecTable } from "./two-way-table";
 
 /** A chart drawn as a PNG picture, with its title. */
 export type ChartPicture = {

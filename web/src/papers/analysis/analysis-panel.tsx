@@ -12,9 +12,9 @@ import { ANALYSIS_TITLE, TABLE_TITLE, tableNotes } from "./analysis-texts";
 import { analysisCharts } from "./chart-spec";
 import { ChartView } from "./chart-view";
 import { analysePaper } from "./paper-analysis";
-import { buildSpecTable, type TableMode } from "./spec-table";
-import { SpecTableView } from "./spec-table-view";
 import { SummaryView } from "./summary-view";
+import { buildSpecTable, type TableMode } from "./two-way-table";
+import { SpecTableView } from "./two-way-table-view";
 
 export type AnalysisSource =
   { kind: "paper"; paper: PaperDetail } | { kind: "cart"; cart: readonly Question[]; title: string };

@@ -3,7 +3,7 @@
 import { exportFileName } from "../export/file-name";
 import type { Bucket, PaperAnalysis } from "./paper-analysis";
 import { scoreText } from "./score";
-import type { SpecTable, TableMode } from "./spec-table";
+import type { SpecTable, TableMode } from "./two-way-table";
 
 export const ANALYSIS_TITLE = "试卷分析";
 export const TABLE_TITLE = "双向细目表";

@@ -13,7 +13,7 @@ import {
   untaggedHeading,
 } from "./analysis-texts";
 import type { PaperAnalysis } from "./paper-analysis";
-import { numbersText, type SpecTable, type TableCell } from "./spec-table";
+import { numbersText, type SpecTable, type TableCell } from "./two-way-table";
 
 export type AnalysisWorkbookInput = {
   title: string;

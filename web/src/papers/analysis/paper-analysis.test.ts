@@ -3,7 +3,7 @@ import type { Category, PaperDetail, PaperItem, Question } from "@/lib/records";
 import { itemsOfCart, itemsOfPaper } from "./analysis-items";
 import { analysisFileName, summaryNotes } from "./analysis-texts";
 import { analysePaper } from "./paper-analysis";
-import { buildSpecTable, cellText, numbersText, type SpecTable } from "./spec-table";
+import { buildSpecTable, cellText, numbersText, type SpecTable } from "./two-way-table";
 
 const doc = (text: string) => ({
   type: "doc",

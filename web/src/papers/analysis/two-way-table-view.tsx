@@ -2,7 +2,7 @@
 // point (or category) and the totals; each cell the item numbers over their score.
 import { cn } from "@/components/ui/cn";
 import { rowHeading } from "./analysis-texts";
-import { cellAmount, numbersText, type SpecTable, type TableCell } from "./spec-table";
+import { cellAmount, numbersText, type SpecTable, type TableCell } from "./two-way-table";
 
 type CellProps = { cell: TableCell; byCount: boolean; marked?: ReadonlySet<number>; strong?: boolean };
 
