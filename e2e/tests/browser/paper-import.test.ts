@@ -236,23 +236,11 @@ it("imports the maths sample as printed, with its scores, types and formulas; a 
     await page.keyboard.press("Enter");
   }
   expect(await page.locator("#paper-parse-editor ol").count()).toBe(0);
-  // The paste area hands its document to the page a moment after the last key: preview again until
-  // the last typed line has arrived.
-  await expect
-    .poll(async () => {
-      await page.getByRole("button", { name: "生成预览" }).click();
-      await preview.getByText("题块预览 (1)").waitFor();
-      return previewLines(page);
-    })
-    .toEqual([
-      [
-        "二、填空题",
-        "2 道题",
-        "3. 甲的值是 ____",
-        "填空题 · 未设分值",
-        "4. 乙的值是 ____",
-        "填空题 · 未设分值",
-      ],
-    ]);
+  // Previewed right after the last key: every typed line is read.
+  await page.getByRole("button", { name: "生成预览" }).click();
+  await preview.getByText("题块预览 (1)").waitFor();
+  expect(await previewLines(page)).toEqual([
+    ["二、填空题", "2 道题", "3. 甲的值是 ____", "填空题 · 未设分值", "4. 乙的值是 ____", "填空题 · 未设分值"],
+  ]);
   await close();
 }, 150_000);

@@ -1,3 +1,4 @@
+import type { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { type Mounted, mount } from "@/components/rich-text/render-for-test";
 import { createMediaClient, MediaProvider } from "@/lib/media";
@@ -39,6 +40,20 @@ describe("RichInput", () => {
     mounted.rerender(view({ ...props, value: null }));
     expect(content()).toBe("");
     expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it("keeps keys typed ahead of a render that hands back an older document of its own", () => {
+    const emitted: JSONContent[] = [];
+    const props: RichInputProps = { id: "stem", value: null, onChange: (next) => emitted.push(next) };
+    mounted = mount(view(props));
+    const element = mounted.container.querySelector("#stem") as (Element & { editor?: Editor }) | null;
+    const editor = element?.editor;
+    editor?.commands.insertContent("甲");
+    editor?.commands.insertContent("乙");
+    mounted.rerender(view({ ...props, value: emitted[0] ?? null }));
+    expect(element?.textContent).toBe("甲乙");
+    mounted.rerender(view({ ...props, value: emitted[1] ?? null }));
+    expect(element?.textContent).toBe("甲乙");
   });
 
   it("names every toolbar button and disables none that applies to an empty paragraph", () => {

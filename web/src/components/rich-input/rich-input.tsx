@@ -67,8 +67,10 @@ export function RichInput(props: RichInputProps) {
   const mediaRef = useRef(media);
   mediaRef.current = media;
   const moverRef = useRef<ImageMover | null>(null);
-  // The document last handed to `onChange`: when it comes back as the value, the editor holds it.
-  const emitted = useRef<JSONContent | null>(null);
+  // Every document handed to `onChange`. One of them coming back as the value is the editor's own:
+  // typing runs ahead of rendering, so the value may be a document a few keys old, and putting it
+  // back would drop the keys typed since.
+  const emitted = useRef(new WeakSet<JSONContent>());
 
   const extensions = editorExtensions({
     placeholder: props.placeholder,
@@ -97,7 +99,7 @@ export function RichInput(props: RichInputProps) {
     },
     onUpdate: ({ editor: current }) => {
       const doc = current.getJSON() as JSONContent;
-      emitted.current = doc;
+      emitted.current.add(doc);
       latest.current.onChange(doc);
     },
     // Pictures move after any change of the document, also one from outside, and once at the start.
@@ -122,7 +124,7 @@ export function RichInput(props: RichInputProps) {
 
   // A value from outside replaces the content only when it is another document, and silently.
   useEffect(() => {
-    if (!editor || editor.isDestroyed || (props.value !== null && props.value === emitted.current)) return;
+    if (!editor || editor.isDestroyed || (props.value !== null && emitted.current.has(props.value))) return;
     const next = asDocument(editor, props.value);
     if (next?.eq(editor.state.doc)) return;
     // The document read once is the content, not parsed a second time.
