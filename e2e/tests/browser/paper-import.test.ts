@@ -240,7 +240,14 @@ it("imports the maths sample as printed, with its scores, types and formulas; a 
   await page.getByRole("button", { name: "生成预览" }).click();
   await preview.getByText("题块预览 (1)").waitFor();
   expect(await previewLines(page)).toEqual([
-    ["二、填空题", "2 道题", "3. 甲的值是 ____", "填空题 · 未设分值", "4. 乙的值是 ____", "填空题 · 未设分值"],
+    [
+      "二、填空题",
+      "2 道题",
+      "3. 甲的值是 ____",
+      "填空题 · 未设分值",
+      "4. 乙的值是 ____",
+      "填空题 · 未设分值",
+    ],
   ]);
   await close();
 }, 150_000);
