@@ -106,13 +106,24 @@ export function parseQuestion(input: Input): StructuredQuestion {
   };
 }
 
+/** How to read a document the numbering alone cannot settle. */
+export type FastParseOptions = {
+  /**
+   * The question is meant as composite: a head followed by one group is a composite question with
+   * that one part (written out, a one-part composite question reads just like a stem with a numbered
+   * line).
+   */
+  composite?: boolean;
+};
+
 /**
  * A whole question from the fast-mode document. Blocks that open with a sub-question number (and no
  * other marker) start groups; blocks before the first group form the head. With at most one group
- * the head and that group are one question; with two or more the head is a composite question whose
- * sub-questions are the groups. A document without content gives null.
+ * the head and that group are one question (unless `options.composite` keeps a head's one group as a
+ * part); with two or more the head is a composite question whose sub-questions are the groups. A
+ * document without content gives null.
  */
-export function parseFastDocument(input: Input): StructuredQuestion | null {
+export function parseFastDocument(input: Input, options: FastParseOptions = {}): StructuredQuestion | null {
   const blocks = blocksOf(input).filter((block) => !isEmptyBlock(block));
   if (blocks.length === 0) return null;
   const head: JSONContent[] = [];
@@ -121,7 +132,8 @@ export function parseFastDocument(input: Input): StructuredQuestion | null {
     if (opensSubQuestion(firstText(block))) groups.push([block]);
     else (groups.at(-1) ?? head).push(block);
   }
-  if (groups.length <= 1) return parseQuestion([...head, ...(groups[0] ?? [])]);
+  const partsOfOne = options.composite === true && groups.length === 1 && head.length > 0;
+  if (groups.length <= 1 && !partsOfOne) return parseQuestion([...head, ...(groups[0] ?? [])]);
   return {
     ...parseQuestion(head),
     type: "composite",

@@ -197,7 +197,7 @@ export function emptyQuestion(type: QuestionType): StructuredQuestion {
 export function switchMode(state: EditorState, mode: EditorMode): EditorState {
   if (state.mode === mode) return state;
   if (mode === "structured") {
-    const read = parseFastDocument(state.fastDocument);
+    const read = parseFastDocument(state.fastDocument, { composite: state.type === "composite" });
     const parsed = read
       ? settleParsedTypes(read, state.type, state.structured.subQuestions)
       : emptyQuestion(settledType(emptyQuestion("short_answer"), state.type));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { JSONContent } from "@/lib/records";
+import type { JSONContent, Question } from "@/lib/records";
 import { type EditorState, initialEditorState, newSubQuestion, switchMode } from "./editor-state";
 import { addOption } from "./option-rows";
 import { editorWriteBody, holdsUnsavedImage, stemIsBlank } from "./write-body";
@@ -131,6 +131,28 @@ describe("editorWriteBody", () => {
       },
     ]);
     expect(editorWriteBody({ ...state, type: "short_answer" }).subQuestions).toBeUndefined();
+  });
+
+  // A one-part composite question written out in fast mode reads like a stem with one numbered line.
+  const onePart = {
+    id: "q1",
+    type: "composite",
+    difficulty: "medium",
+    title: doc("阅读材料"),
+    answer: null,
+    analysis: null,
+    options: null,
+    subQuestions: [{ type: "short_answer", title: doc("第一问"), answer: doc("略"), content: null }],
+  } as unknown as Question;
+  it.each<[string, (state: EditorState) => EditorState]>([
+    ["unchanged in fast mode", (state) => state],
+    ["after a switch to the fields", (state) => switchMode(state, "structured")],
+    ["after a switch to the fields and back", (state) => switchMode(switchMode(state, "structured"), "fast")],
+  ])("keeps a composite question with one part %s", (_name, edit) => {
+    const body = editorWriteBody(edit(initialEditorState(onePart)));
+    expect(body.type).toBe("composite");
+    expect(body.title).toEqual(doc("阅读材料"));
+    expect(body.subQuestions).toMatchObject([{ title: doc("第一问"), answer: doc("略") }]);
   });
 
   it("shares no document with the editor's state", () => {

@@ -32,7 +32,7 @@ export type EditorQuestionWrite = Omit<QuestionWrite, "subQuestions"> & {
 /** The question the editor would save: the fast document's parse, or the fields with the chosen type. */
 export function questionToSave(state: EditorState): StructuredQuestion {
   if (state.mode === "structured") return structuredQuestionOf(state.structured, state.type);
-  const parsed = parseFastDocument(state.fastDocument);
+  const parsed = parseFastDocument(state.fastDocument, { composite: state.type === "composite" });
   if (!parsed) return emptyQuestion(state.type);
   return settleParsedTypes(parsed, state.type, state.structured.subQuestions);
 }
