@@ -1,6 +1,7 @@
 // The HTTP QApi: each operation is one request against the server's bank routes.
 import { codeForStatus, currentFromErrorBody, messageFromErrorBody, QApiError } from "./error";
 import { BANK_ROUTES, fillPath, queryString, trimBase } from "./routes";
+import { readDuplicateGroupsAnswer } from "./similarity";
 import type { QApi, QApiOperation, ServerConnectionConfig } from "./types";
 
 export function resolveBaseUrl(baseUrl: ServerConnectionConfig["baseUrl"]): string {
@@ -28,7 +29,11 @@ async function readBodyText(response: Response): Promise<string> {
 export function createHttpQApi(config: ServerConnectionConfig): QApi {
   const send = connectedFetch(config);
 
-  async function request(operation: QApiOperation, payload?: unknown): Promise<unknown> {
+  /** One request; its answer's status and parsed body, or a thrown QApiError for a failure status. */
+  async function exchange(
+    operation: QApiOperation,
+    payload?: unknown,
+  ): Promise<{ status: number; body: unknown }> {
     const route = BANK_ROUTES[operation];
     const params =
       typeof payload === "object" && payload !== null ? (payload as Record<string, unknown>) : {};
@@ -59,9 +64,13 @@ export function createHttpQApi(config: ServerConnectionConfig): QApi {
       if (code === "conflict") error.current = currentFromErrorBody(body);
       throw error;
     }
-    if (response.status === 204) return undefined;
+    if (response.status === 204) return { status: 204, body: undefined };
     const text = await response.text();
-    return text === "" ? undefined : JSON.parse(text);
+    return { status: response.status, body: text === "" ? undefined : JSON.parse(text) };
+  }
+
+  async function request(operation: QApiOperation, payload?: unknown): Promise<unknown> {
+    return (await exchange(operation, payload)).body;
   }
 
   // Each operation passes its argument as path parameters and, for POST, as the whole body.
@@ -108,5 +117,11 @@ export function createHttpQApi(config: ServerConnectionConfig): QApi {
     updatePaperItem: call("updatePaperItem"),
     deletePaperItem: call("deletePaperItem"),
     reorderPaperItems: call("reorderPaperItems"),
+    findSimilarQuestions: call("findSimilarQuestions"),
+    // A large bank's report is made in the background: 202 with its progress until it is ready.
+    findDuplicateGroups: async (args) => {
+      const answer = await exchange("findDuplicateGroups", args);
+      return readDuplicateGroupsAnswer(answer.status, answer.body);
+    },
   };
 }

@@ -7,4 +7,5 @@ export * from "./http";
 export * from "./provider";
 export * from "./query-keys";
 export * from "./routes";
+export * from "./similarity";
 export * from "./types";

@@ -38,6 +38,8 @@ export const BANK_ROUTES: Record<QApiOperation, BankRoute> = {
   updatePaperItem: { method: "POST", path: "/api/q/paper-items/:id" },
   deletePaperItem: { method: "DELETE", path: "/api/q/paper-items/:id" },
   reorderPaperItems: { method: "POST", path: "/api/q/paper-items/reorder" },
+  findSimilarQuestions: { method: "POST", path: "/api/q/questions/similar" },
+  findDuplicateGroups: { method: "POST", path: "/api/q/questions/duplicate-groups" },
 };
 
 /**

@@ -19,6 +19,12 @@ import type {
   TagsRewritten,
   TagUsage,
 } from "@/lib/records";
+import type {
+  DuplicateGroupsAnswer,
+  DuplicateGroupsRequest,
+  SimilarQuestions,
+  SimilarRequest,
+} from "./similarity";
 
 export type IdArgs = { id: string };
 /** A delete of a paper's section or item, made from the paper's revision the client read. */
@@ -105,6 +111,9 @@ export interface QApi {
   updatePaperItem(args: UpdatePaperItemArgs): Promise<unknown>;
   deletePaperItem(args: PaperPartArgs): Promise<unknown>;
   reorderPaperItems(args: BaseRevision & { itemIds: string[] }): Promise<unknown>;
+
+  findSimilarQuestions(request: SimilarRequest): Promise<SimilarQuestions>;
+  findDuplicateGroups(request: DuplicateGroupsRequest): Promise<DuplicateGroupsAnswer>;
 }
 
 export type QApiOperation = keyof QApi;
