@@ -9,7 +9,11 @@ import { Button } from "@/components/ui/button";
 import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
+import type { SimilarQuestion } from "@/lib/qapi/similarity";
 import type { Category, Question } from "@/lib/records";
+import { nearCopiesBeforeSave } from "../similar/editor-similar";
+import { SimilarHint } from "../similar/similar-hint";
+import { SimilarSaveDialog } from "../similar/similar-save-dialog";
 import { BrokenFormulasDialog } from "./broken-formulas-dialog";
 import { compareQuestionFields } from "./conflict-fields";
 import { ConflictPanel } from "./conflict-panel";
@@ -41,6 +45,8 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const [state, setState] = useState<EditorState>(() => initialEditorState(question));
   const [saving, setSaving] = useState(false);
   const [broken, setBroken] = useState<BrokenFormula[] | null>(null);
+  // The bank's near-copies of what is being saved, while the user is asked whether to save anyway.
+  const [nearCopies, setNearCopies] = useState<SimilarQuestion[] | null>(null);
   // The revision the user's edit starts from: the loaded one, or theirs once a conflict is settled.
   const [baseRevision, setBaseRevision] = useState(question?.revision);
   const [conflict, setConflict] = useState<Extract<SaveOutcome, { kind: "conflict" }> | null>(null);
@@ -68,9 +74,10 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   };
 
   const busy = isBusy(state);
-  const save = async (acceptBrokenFormulas = false, revision = baseRevision) => {
+  const save = async (acceptBrokenFormulas = false, revision = baseRevision, acceptNearCopies = false) => {
     if (busy || saving) return;
     setBroken(null);
+    setNearCopies(null);
     const body = editorWriteBody(state);
     if (stemIsBlank(body)) {
       toast.error(EMPTY_STEM);
@@ -86,6 +93,14 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
       return;
     }
     setSaving(true);
+    if (!acceptNearCopies) {
+      const copies = await nearCopiesBeforeSave(qApi, body, question?.id);
+      if (copies.length > 0) {
+        setSaving(false);
+        setNearCopies(copies);
+        return;
+      }
+    }
     const outcome = await runAction({
       run: () => sendQuestion(qApi, body, question ? { id: question.id, revision } : undefined),
       success: (done) => {
@@ -117,7 +132,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
   const saveMine = () => {
     if (!conflict) return;
     setBaseRevision(conflict.current.revision);
-    void save(false, conflict.current.revision);
+    void save(false, conflict.current.revision, true);
   };
   /** Puts a stored version into the editor in place of what was typed. */
   const load = (stored: Question) => {
@@ -144,6 +159,11 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
         broken={broken}
         onBack={() => setBroken(null)}
         onSaveAnyway={() => void save(true)}
+      />
+      <SimilarSaveDialog
+        matches={nearCopies}
+        onBack={() => setNearCopies(null)}
+        onSaveAnyway={() => void save(true, baseRevision, true)}
       />
       {conflict && (
         <ConflictPanel
@@ -201,6 +221,7 @@ export function QuestionEditor({ categories, question, onCancel, onSuccess }: Qu
             历史版本
           </Button>
         )}
+        <SimilarHint state={state} ownId={question?.id} />
         <Button type="button" variant="outline" onClick={leave}>
           取消
         </Button>
