@@ -19,6 +19,7 @@ import { pastedPaperLines } from "./dollar-formulas";
 import { holdsUnsavedPicture, importedPaperId, importPaperRequest, itemScoreUpdates } from "./import-request";
 import { type PaperPreview, parsePaper } from "./paper-grammar";
 import { PreviewPanel } from "./preview-panel";
+import { usePreviewDuplicates } from "./use-preview-duplicates";
 
 const HELP_POINTS: readonly [string, string][] = [
   ["题块：", "以“一、客观题”、“二、填空题”等开头"],
@@ -36,6 +37,8 @@ export function ImportPage() {
   const [touched, setTouched] = useState(false);
   const [preview, setPreview] = useState<PaperPreview | null>(null);
   const [importing, setImporting] = useState(false);
+  // Questions the bank already holds, and the user's choice to leave each out of the import.
+  const duplicates = usePreviewDuplicates(preview);
   // Pasted pictures are still on their way to the server; a request must not carry them inline.
   const [busy, setBusy] = useState(false);
   // A Word document replaces the paste area's content, as a paste into an empty area would.
@@ -145,13 +148,13 @@ export function ImportPage() {
           </div>
         </div>
         <div className="flex flex-col gap-3 self-start lg:sticky lg:top-4">
-          <PreviewPanel preview={preview} />
+          <PreviewPanel preview={preview} mark={duplicates.mark} />
           <WordImportWarnings warnings={word.warnings} />
           {preview && (
             <Button
               className="w-full"
               disabled={importing || busy}
-              onClick={() => void confirmImport(preview)}
+              onClick={() => void confirmImport(duplicates.kept(preview))}
             >
               {importing && <Loader2 aria-hidden className="animate-spin" />}
               确认导入

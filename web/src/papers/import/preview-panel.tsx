@@ -1,19 +1,30 @@
 // The recognised structure of the last preview: the paper title and each section's first questions.
+import type { ReactNode } from "react";
 import { Badge } from "@/components/ui/badge";
 import type { PaperPreview } from "./paper-grammar";
-import { paperTotal, type SummaryLine, sectionSummary } from "./preview-lines";
+import { PREVIEWED_QUESTIONS, paperTotal, type SummaryLine, sectionSummary } from "./preview-lines";
 
-function QuestionLines({ lines }: { lines: SummaryLine[] }) {
+/** What is shown beside a question of the preview, by its section and its place in it. */
+export type QuestionMark = (section: number, question: number) => ReactNode;
+
+function QuestionLines({
+  lines,
+  mark,
+}: {
+  lines: SummaryLine[];
+  mark?: ((line: number) => ReactNode) | undefined;
+}) {
   return lines.map((line, i) => (
     // biome-ignore lint/suspicious/noArrayIndexKey: a snapshot; lines never move
     <p key={i} className="flex flex-col text-muted-foreground">
       <span className="truncate">{line.text}</span>
       <span className="text-xs">{line.note}</span>
+      {mark?.(i)}
     </p>
   ));
 }
 
-export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
+export function PreviewPanel({ preview, mark }: { preview: PaperPreview | null; mark?: QuestionMark }) {
   return (
     <section
       aria-labelledby="paper-parse-preview"
@@ -50,12 +61,15 @@ export function PreviewPanel({ preview }: { preview: PaperPreview | null }) {
                   {summary.note && (
                     <p className="text-xs text-amber-800 dark:text-amber-300">{summary.note}</p>
                   )}
-                  <QuestionLines lines={summary.lines} />
+                  <QuestionLines lines={summary.lines} mark={mark && ((line) => mark(index, line))} />
                   {summary.rest > 0 && (
                     // The others on request, so each question's type and score can be checked.
                     <details className="text-muted-foreground">
                       <summary className="cursor-pointer text-xs">... 及另外 {summary.rest} 道题目</summary>
-                      <QuestionLines lines={summary.more} />
+                      <QuestionLines
+                        lines={summary.more}
+                        mark={mark && ((line) => mark(index, PREVIEWED_QUESTIONS + line))}
+                      />
                     </details>
                   )}
                 </li>
