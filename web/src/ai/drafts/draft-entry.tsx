@@ -2,7 +2,9 @@
 // and where in the material it came from.
 import type { DraftQuestion, SkillDraft } from "@varnel/protocol";
 import { cn } from "@/components/ui/cn";
+import type { SimilarQuestion } from "@/lib/qapi/similarity";
 import { questionTypeLabel } from "@/lib/records";
+import { DuplicateMark } from "@/lib/similarity/duplicate-mark";
 import type { SaveMark } from "./draft-record";
 import { hasErrorIssue } from "./draft-record";
 
@@ -11,6 +13,8 @@ export type DraftEntryProps = {
   question: DraftQuestion;
   selected: boolean;
   mark: SaveMark | undefined;
+  /** The bank's closest match, when the bank already seems to hold the draft. */
+  duplicate?: SimilarQuestion | null;
   disabled: boolean;
   onToggle: () => void;
   onEdit: () => void;
@@ -54,7 +58,16 @@ function QuestionBody({ question }: { question: DraftQuestion }) {
   );
 }
 
-export function DraftEntry({ draft, question, selected, mark, disabled, onToggle, onEdit }: DraftEntryProps) {
+export function DraftEntry({
+  draft,
+  question,
+  selected,
+  mark,
+  duplicate,
+  disabled,
+  onToggle,
+  onEdit,
+}: DraftEntryProps) {
   const issues = Array.isArray(draft.issues) ? draft.issues : [];
   return (
     <li className={cn("flex gap-2 rounded border border-border p-2", !selected && "opacity-60")}>
@@ -71,6 +84,7 @@ export function DraftEntry({ draft, question, selected, mark, disabled, onToggle
           <span className="rounded bg-muted px-1.5 py-0.5">{questionTypeLabel(question.type)}</span>
           <span className="text-muted-foreground">{draft.id}</span>
           {hasErrorIssue(draft) && <span className="text-amber-800 dark:text-amber-300">需修正</span>}
+          {duplicate && <DuplicateMark match={duplicate} />}
           {mark?.status === "saved" && <span className="text-green-800 dark:text-green-300">已保存</span>}
           {mark?.status === "failed" && (
             <span className="text-red-700 dark:text-red-400" title={mark.message}>

@@ -23,6 +23,7 @@ import {
 } from "./draft-record";
 import { type SaveProgress, saveRunDrafts } from "./draft-save";
 import { draftStorage, storeRunDrafts } from "./draft-store";
+import { useDraftDuplicates } from "./use-draft-duplicates";
 
 const button = "rounded border border-border px-2 py-0.5 text-xs hover:bg-muted disabled:opacity-50";
 
@@ -54,6 +55,8 @@ export function DraftReviewPanel({ item }: { item: SkillRunItem }) {
     chat?.onRunChange?.(next);
     return next;
   };
+  // The drafts the bank already holds: marked, and left unselected by default.
+  const duplicateOf = useDraftDuplicates(run, change);
 
   if (review.drafts.length === 0) {
     return (
@@ -168,6 +171,7 @@ export function DraftReviewPanel({ item }: { item: SkillRunItem }) {
             question={currentQuestion(review, draft)}
             selected={!review.excluded.includes(draft.id)}
             mark={review.saved[draft.id]}
+            duplicate={duplicateOf(draft.id)}
             disabled={saving}
             onToggle={() => change(draftActions.toggle(review, draft.id))}
             onEdit={() => setEditing(draft.id)}
