@@ -18,6 +18,11 @@ export const CategoriesScreen = lazyRouteComponent(
 
 export const TrashScreen = lazyRouteComponent(() => import("./questions/trash/trash-page"), "TrashPage");
 
+export const DuplicatesScreen = lazyRouteComponent(
+  () => import("./duplicates/duplicates-page"),
+  "DuplicatesPage",
+);
+
 export const NewQuestionScreen = lazyRouteComponent(
   () => import("./questions/editor/editor-screens"),
   "NewQuestionScreen",

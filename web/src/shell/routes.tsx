@@ -17,6 +17,7 @@ import { Toaster } from "sonner";
 import { ChatScreen, InboxScreen, NewProjectScreen, ProjectListScreen, ProjectScreen } from "@/ai/public";
 import {
   CategoriesScreen,
+  DuplicatesScreen,
   NewQuestionScreen,
   QuestionEditScreen,
   QuestionListScreen,
@@ -203,6 +204,13 @@ const categoriesRoute = createRoute({
   component: CategoriesScreen,
 });
 
+const duplicatesRoute = createRoute({
+  getParentRoute: () => authenticatedRoute,
+  path: "/q/duplicates",
+  loader: () => DuplicatesScreen.preload?.(),
+  component: DuplicatesScreen,
+});
+
 const trashRoute = createRoute({
   getParentRoute: () => authenticatedRoute,
   path: "/q/trash",
@@ -298,6 +306,7 @@ const routeTree = rootRoute.addChildren([
     paperImportRoute,
     composerRoute,
     categoriesRoute,
+    duplicatesRoute,
     trashRoute,
     inboxRoute,
     projectsRoute,
