@@ -13,6 +13,7 @@ import { editorExtensions, inputRulesWithoutNumberedList } from "./editor-extens
 import { ImageMover } from "./image-mover";
 import { insertBlock } from "./insert-block";
 import { pasteAndDrop } from "./paste-and-drop";
+import { fillBySlices, fillsBySlices } from "./slice-fill";
 import { Toolbar } from "./toolbar";
 import "./rich-input.css";
 
@@ -58,6 +59,49 @@ function pastedTextSlice(text: string, $context: ResolvedPos, read: RichInputPro
   return new Slice(Fragment.fromArray(nodes), open(nodes[0]), open(nodes.at(-1)));
 }
 
+/** The document handed to `onChange`, remembered as the input's own. */
+function emitDocument(
+  editor: Editor,
+  emitted: WeakSet<JSONContent>,
+  props: Pick<RichInputProps, "onChange">,
+) {
+  const doc = editor.getJSON() as JSONContent;
+  emitted.add(doc);
+  props.onChange(doc);
+}
+
+type FillState = { changed: boolean };
+
+/**
+ * A long value goes in by slices. Changes made during the fill (pictures moving to the server, keys
+ * typed) are held back and told once, as the whole document, at its end. The input stays editable:
+ * switching that off and on again restyles every block of the document. Answers the effect's
+ * clean-up: a newer value stops the fill.
+ */
+function fillLongValue(
+  editor: Editor,
+  value: JSONContent & { content: JSONContent[] },
+  filling: { current: FillState | null },
+  emit: (editor: Editor) => void,
+): () => void {
+  const held: FillState = { changed: false };
+  filling.current = held;
+  const fill = fillBySlices(editor, value);
+  const finish = () => {
+    // A fill started since owns the input now.
+    if (filling.current !== held) return;
+    filling.current = null;
+    if (!editor.isDestroyed && held.changed) emit(editor);
+  };
+  fill.done
+    .catch(() => {
+      // Content outside the schema: the editor's lenient reading, in one go.
+      if (!editor.isDestroyed) editor.commands.setContent(value, { emitUpdate: false });
+    })
+    .finally(finish);
+  return () => fill.stop();
+}
+
 export function RichInput(props: RichInputProps) {
   const media = useMedia();
   // The latest callbacks, read by the editor's handlers created once.
@@ -71,6 +115,9 @@ export function RichInput(props: RichInputProps) {
   // typing runs ahead of rendering, so the value may be a document a few keys old, and putting it
   // back would drop the keys typed since.
   const emitted = useRef(new WeakSet<JSONContent>());
+  // Set while a long value goes in by slices; `changed` when something else changed the document.
+  const filling = useRef<FillState | null>(null);
+  const created = useRef(props.value);
 
   const extensions = editorExtensions({
     placeholder: props.placeholder,
@@ -98,9 +145,8 @@ export function RichInput(props: RichInputProps) {
         : {}),
     },
     onUpdate: ({ editor: current }) => {
-      const doc = current.getJSON() as JSONContent;
-      emitted.current.add(doc);
-      latest.current.onChange(doc);
+      if (filling.current) filling.current.changed = true;
+      else emitDocument(current, emitted.current, latest.current);
     },
     // Pictures move after any change of the document, also one from outside, and once at the start.
     onTransaction: ({ transaction }) => {
@@ -125,10 +171,16 @@ export function RichInput(props: RichInputProps) {
   // A value from outside replaces the content only when it is another document, and silently.
   useEffect(() => {
     if (!editor || editor.isDestroyed || (props.value !== null && emitted.current.has(props.value))) return;
-    const next = asDocument(editor, props.value);
+    const value = props.value;
+    // The editor was made with its first value already.
+    if (fillsBySlices(value) && value !== created.current)
+      return fillLongValue(editor, value, filling, (current) =>
+        emitDocument(current, emitted.current, latest.current),
+      );
+    const next = asDocument(editor, value);
     if (next?.eq(editor.state.doc)) return;
     // The document read once is the content, not parsed a second time.
-    editor.commands.setContent(next ?? props.value ?? EMPTY_DOCUMENT, { emitUpdate: false });
+    editor.commands.setContent(next ?? value ?? EMPTY_DOCUMENT, { emitUpdate: false });
   }, [editor, props.value]);
 
   const insertPickedImage = (file: File) => {

@@ -76,7 +76,9 @@ export function useWordImport(
           setPhase({ kind: "idle" });
           setWarnings(content.warnings);
           latest.current.apply(latest.current.arrange(content.doc));
-          toast.success(importSummary(content));
+          // A task of its own: the toast measures itself, which lays out the page, and the page is
+          // taking a long document in just now.
+          setTimeout(() => toast.success(importSummary(content)), 0);
         },
         (error: unknown) => {
           if (cancelled) {
