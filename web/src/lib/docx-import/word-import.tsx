@@ -38,6 +38,12 @@ function carriesFiles(event: DragEvent): boolean {
   return [...(event.dataTransfer?.types ?? [])].includes("Files");
 }
 
+/** Runs `work` when the browser is idle (soon at the latest), or on the next task where it cannot tell. */
+function whenIdle(work: () => void): void {
+  if (typeof requestIdleCallback === "function") requestIdleCallback(work, { timeout: 3000 });
+  else setTimeout(work, 0);
+}
+
 export function importSummary(content: DocxContent): string {
   return `已导入 Word 文档：${content.paragraphs} 段，${content.formulas} 个公式，${content.pictures} 张图片`;
 }
@@ -76,9 +82,9 @@ export function useWordImport(
           setPhase({ kind: "idle" });
           setWarnings(content.warnings);
           latest.current.apply(latest.current.arrange(content.doc));
-          // A task of its own: the toast measures itself, which lays out the page, and the page is
-          // taking a long document in just now.
-          setTimeout(() => toast.success(importSummary(content)), 0);
+          // Once the page is idle: the toast measures itself, which lays out the page, and the page
+          // is taking a long document in just now.
+          whenIdle(() => toast.success(importSummary(content)));
         },
         (error: unknown) => {
           if (cancelled) {
