@@ -37,6 +37,11 @@ class RecordingPlatform : public app::PlatformCommands {
     opened.push_back(url);
     return {};
   }
+  std::string download_folder() override { return "/home/teacher/下载"; }
+  Result<void, std::string> open_download_folder() override {
+    opened.push_back(download_folder());
+    return {};
+  }
   Result<void, std::string> set_theme(bool is_dark) override {
     dark = is_dark;
     return {};
@@ -175,6 +180,9 @@ TEST_F(Commands, PlatformCommandsReadTheirArguments) {
   EXPECT_EQ(run("dialog_confirm", {{"message", "删除？"}}).json, "false");
   EXPECT_TRUE(run("opener_open_url", {{"url", "https://varnel.example/latest"}}).ok);
   EXPECT_EQ(platform_.opened, std::vector<std::string>{"https://varnel.example/latest"});
+  EXPECT_EQ(run("downloads_folder", nullptr).json, R"("/home/teacher/下载")");
+  EXPECT_TRUE(run("downloads_open_folder", nullptr).ok);
+  EXPECT_EQ(platform_.opened.back(), "/home/teacher/下载");
   EXPECT_TRUE(run("window_set_theme", {{"label", "main"}, {"value", "dark"}}).ok);
   EXPECT_EQ(platform_.dark, true);
   auto first = run("event_listen", {{"event", "ai://event"}});

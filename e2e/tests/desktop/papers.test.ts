@@ -1,6 +1,7 @@
 // A paper in the real desktop window under Xvfb, against a real varnel-server: from the paper list to
-// the paper, whose "导出 Word" lands a document in the download folder, a second press beside the
-// first without overwriting it, and LibreOffice reads the paper back in order.
+// the paper, whose "导出 Word" lands a document in the download folder, says so and shows that
+// folder on request, a second press beside the first without overwriting it, and LibreOffice reads
+// the paper back in order.
 
 import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
@@ -125,6 +126,16 @@ describe("a paper in the desktop window", () => {
     await pressExport(win);
     expect(await pollUntil(() => wholeArchive(first), { withinMs: 60_000 })).toBe(true);
     expect(saved()).toEqual([`${TITLE}.docx`]);
+    // The message names the folder, and its button shows that folder in the file manager.
+    await waitInPage<boolean>(
+      win,
+      `document.body.innerText.includes(${JSON.stringify(`已保存到 ${folder}`)})`,
+      Boolean,
+      "the message naming the download folder",
+    );
+    await inPage(win, `button("打开所在文件夹").setAttribute("data-press", "open-folder");`);
+    await win.click('[data-press="open-folder"]');
+    expect(await pollUntil(() => win?.opened().includes(folder) ?? false, { withinMs: 30_000 })).toBe(true);
     const before = { bytes: readFileSync(first), inode: statSync(first).ino, mtime: statSync(first).mtimeMs };
 
     // The button is enabled again once the first export has been handed over.

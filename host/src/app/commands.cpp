@@ -189,6 +189,15 @@ void opener_open_url(CommandServices& services, const Args& read, ReplyPtr reply
   return opened ? reply->resolve("null") : refuse(reply, opened.error());
 }
 
+void downloads_folder(CommandServices& services, const Args&, ReplyPtr reply) {
+  reply->resolve(text_json(services.platform.download_folder()));
+}
+
+void downloads_open_folder(CommandServices& services, const Args&, ReplyPtr reply) {
+  auto opened = services.platform.open_download_folder();
+  return opened ? reply->resolve("null") : refuse(reply, opened.error());
+}
+
 void window_set_theme(CommandServices& services, const Args& read, ReplyPtr reply) {
   auto label = read.text("label");
   auto value = read.text("value");
@@ -303,6 +312,8 @@ constexpr Command kCommands[] = {
     {"dialog_message", dialog_message},
     {"dialog_confirm", dialog_confirm},
     {"opener_open_url", opener_open_url},
+    {"downloads_folder", downloads_folder},
+    {"downloads_open_folder", downloads_open_folder},
     {"window_set_theme", window_set_theme},
     {"event_listen", event_listen},
     {"event_unlisten", event_unlisten},

@@ -42,6 +42,10 @@ class PlatformCommands {
   virtual void message_dialog(const std::string& message, ReplyPtr reply) = 0;
   virtual void confirm_dialog(const std::string& message, ReplyPtr reply) = 0;
   virtual Result<void, std::string> open_address(const std::string& url) = 0;
+  // The folder downloads are saved into.
+  virtual std::string download_folder() = 0;
+  // Shows the download folder in the file manager, creating it when missing.
+  virtual Result<void, std::string> open_download_folder() = 0;
   virtual Result<void, std::string> set_theme(bool dark) = 0;
 };
 

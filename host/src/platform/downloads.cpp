@@ -30,8 +30,7 @@ fs::path free_destination(const fs::path& folder, const std::string& name) {
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer) {
-  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  fs::path folder = special ? fs::path(special) : fs::path(g_get_home_dir()) / "Downloads";
+  const fs::path folder = download_folder();
   std::error_code ec;
   fs::create_directories(folder, ec);
   const fs::path destination = free_destination(folder, safe_name(suggested));
@@ -41,6 +40,11 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
 }
 
 }  // namespace
+
+fs::path download_folder() {
+  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return special ? fs::path(special) : fs::path(g_get_home_dir()) / "Downloads";
+}
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);

@@ -106,6 +106,18 @@ Result<void, std::string> GtkPlatformCommands::open_address(const std::string& u
   return open_externally(url);
 }
 
+std::string GtkPlatformCommands::download_folder() { return platform::download_folder().string(); }
+
+Result<void, std::string> GtkPlatformCommands::open_download_folder() {
+  const auto folder = platform::download_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    return Err{"无法创建目录 " + folder.string() + "：" + ec.message()};
+  }
+  return open_externally(folder.string());
+}
+
 Result<void, std::string> GtkPlatformCommands::set_theme(bool dark) {
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
                nullptr);

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ class GtkPlatformCommands : public app::PlatformCommands {
   void message_dialog(const std::string& message, app::ReplyPtr reply) override;
   void confirm_dialog(const std::string& message, app::ReplyPtr reply) override;
   Result<void, std::string> open_address(const std::string& url) override;
+  std::string download_folder() override;
+  Result<void, std::string> open_download_folder() override;
   Result<void, std::string> set_theme(bool dark) override;
 
  private:
@@ -32,6 +35,9 @@ Result<void, std::string> open_externally(const std::string& uri);
 
 // Files the page downloads land in the user's download folder under the suggested name, with
 // " (n)" added before the extension rather than overwriting an existing file.
+// The user's download folder (XDG), or ~/Downloads where none is set.
+std::filesystem::path download_folder();
+
 void on_download_started(WebKitWebContext* context, WebKitDownload* download, gpointer data);
 
 // The window icon, drawn from raw pixel data.

@@ -16,10 +16,14 @@ import {
 import { HandoutDialog } from "./handout-dialog";
 import type { HandoutOptions } from "./handout-settings";
 import type { ExportKind } from "./paper-document";
+import { desktopDownloadFolder } from "./saved-folder";
 
 function failureText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
+
+/** Long enough to reach the toast's "打开所在文件夹". */
+const SAVED_TOAST_MS = 10_000;
 
 const BUTTONS: { kind: ExportKind; label: string; tooltip: string }[] = [
   { kind: "plain", label: "导出 Word", tooltip: PLAIN_EXPORT_TOOLTIP },
@@ -37,9 +41,22 @@ export function ExportButtons({ paper }: { paper: PaperDetail }) {
     try {
       const { exportPaperToWord } = await import("./deliver");
       await exportPaperToWord(paper, kind, { baseUrl: session.baseUrl(), token: session.token() }, handout);
-      toast.success(
-        kind === "plain" ? plainExportMessage(leftOutOfPlainExport(paper)) : "Word 已生成，请查看下载",
-      );
+      const message =
+        kind === "plain" ? plainExportMessage(leftOutOfPlainExport(paper)) : "Word 已生成，请查看下载";
+      const folder = await desktopDownloadFolder();
+      if (folder === null) toast.success(message);
+      else
+        toast.success(message, {
+          description: `已保存到 ${folder.path}`,
+          duration: SAVED_TOAST_MS,
+          action: {
+            label: "打开所在文件夹",
+            onClick: () =>
+              void folder
+                .open()
+                .catch((error: unknown) => toast.error(`无法打开文件夹：${failureText(error)}`)),
+          },
+        });
     } catch (error) {
       toast.error(`生成 Word 失败：${failureText(error)}`);
     } finally {
