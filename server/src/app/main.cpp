@@ -4,19 +4,24 @@
 
 #include "app/commands.h"
 #include "app/settings.h"
+#include "varnel_version.h"
 
 namespace varnel::app {
 
 void print_usage() {
-  std::cout << "usage: varnel-server [serve] [options]   run the server\n"
-               "       varnel-server user ...            manage accounts (user --help)\n"
-               "       varnel-server migrate ...         move a SQLite bank to PostgreSQL "
-               "(migrate --help)\n"
-               "\noptions of serve (a flag wins over its environment variable):\n"
-            << settings_help()
-            << "\non the first start of an empty data folder an administrator is created from\n"
-               "VARNEL_ADMIN_USER and VARNEL_ADMIN_PASSWORD, else \"admin\" with a random\n"
-               "password that is printed once.\n";
+  std::cout
+      << "usage: varnel-server [serve] [options]   run the server\n"
+         "       varnel-server user ...            manage accounts (user --help)\n"
+         "       varnel-server migrate ...         move a SQLite bank to PostgreSQL "
+         "(migrate --help)\n"
+         "       varnel-server publish-desktop FILE.deb   offer a desktop update to the clients "
+         "(publish-desktop --help)\n"
+         "       varnel-server --version           print the version\n"
+         "\noptions of serve (a flag wins over its environment variable):\n"
+      << settings_help()
+      << "\non the first start of an empty data folder an administrator is created from\n"
+         "VARNEL_ADMIN_USER and VARNEL_ADMIN_PASSWORD, else \"admin\" with a random\n"
+         "password that is printed once.\n";
 }
 
 }  // namespace varnel::app
@@ -27,6 +32,11 @@ int main(int argc, char** argv) {
   if (command == "serve") return run_serve(argc, argv, 2);
   if (command == "user") return run_user_command(argc, argv, 2);
   if (command == "migrate") return run_migrate_command(argc, argv, 2);
+  if (command == "publish-desktop") return run_publish_desktop(argc, argv, 2);
+  if (command == "--version" || command == "version") {
+    std::cout << "varnel-server " << varnel::build::kVersion << "\n";
+    return 0;
+  }
   if (command == "help") {
     print_usage();
     return 0;

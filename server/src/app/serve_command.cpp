@@ -1,6 +1,9 @@
 // `varnel-server serve`: runs the HTTP server until SIGTERM or SIGINT, then stops cleanly.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -15,7 +18,27 @@ namespace varnel::app {
 
 namespace {
 
+// Owner-only from the start: the password never sits in a file others may read.
+bool write_secret(const std::filesystem::path& file, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  const bool written = ::fchmod(fd, 0600) == 0 &&
+                       ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return ::close(fd) == 0 && written;
+}
+
 void print_sign_in_hint(const std::optional<FirstAdmin>& admin, const Settings& settings) {
+  if (admin && admin->generated_password && settings.admin_password_file) {
+    const auto& file = *settings.admin_password_file;
+    if (write_secret(file, *admin->generated_password + "\n")) {
+      std::cout << "created the first administrator account \"" << admin->username
+                << "\"; its password is in " << file.string()
+                << " (readable by this service's user only); delete that file once you have "
+                   "signed in and changed the password\n";
+      return;
+    }
+    std::cerr << "varnel-server: cannot write " << file.string() << "; printing the password\n";
+  }
   if (admin && admin->generated_password) {
     std::cout << "created the first administrator account:\n"
               << "  user name: " << admin->username << "\n"

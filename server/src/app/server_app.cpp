@@ -96,6 +96,9 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   http_settings.web_dir = settings_.web_dir;
   http_settings.data_dir = settings_.data_dir;
   http_settings.public_url = settings_.public_url;
+  http_settings.metrics = settings_.metrics;
+  http_settings.metrics_allow =
+      http::TrustedProxies::parse(settings_.metrics_allow).value_or(http::TrustedProxies());
 
   http::Services services;
   services.auth = auth_.get();
@@ -105,6 +108,10 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   if (pg_database_) {
     services.database_reachable = [database = pg_database_.get()] { return database->reachable(); };
   }
+  services.bank_questions = [bank = bank_.get()] {
+    auto page = bank->list_questions(nlohmann::json{{"page", 1}, {"pageSize", 1}});
+    return page && (*page)["total"].is_number() ? (*page)["total"].get<double>() : -1.0;
+  };
   http_ = std::make_unique<http::ApiServer>(services, http_settings);
 }
 

@@ -157,6 +157,28 @@ const std::vector<Option>& options() {
        number(&Settings::signin_address_limit, 0, 1000000)},
       {"--signin-window", "VARNEL_SIGNIN_WINDOW", "SECONDS", "sign-in limit window (900)",
        number(&Settings::signin_window, 1, 86400L * 7)},
+      {"--metrics", "VARNEL_METRICS", "",
+       "serve Prometheus metrics at /metrics to the --metrics-allow addresses (off)",
+       [](Settings& s, const std::string& v) {
+         s.metrics = truthy(v);
+         return true;
+       }},
+      {"--metrics-allow", "VARNEL_METRICS_ALLOW", "ADDR[/BITS][,...]",
+       "addresses that may read /metrics (loopback)",
+       [](Settings& s, const std::string& v) {
+         for (auto& entry : split_list(v)) {
+           if (!parse_ip_range(entry)) return false;
+           s.metrics_allow.push_back(entry);
+         }
+         return true;
+       }},
+      {"--admin-password-file", "VARNEL_ADMIN_PASSWORD_FILE", "FILE",
+       "write a generated first administrator password here (owner-only) instead of printing it",
+       [](Settings& s, const std::string& v) {
+         if (v.empty()) return false;
+         s.admin_password_file = v;
+         return true;
+       }},
       {"--no-access-log", "VARNEL_NO_ACCESS_LOG", "", "do not log requests on stderr",
        [](Settings& s, const std::string& v) {
          s.access_log = !truthy(v);

@@ -41,6 +41,11 @@ struct Settings {
   std::size_t signin_address_limit = 20;
   int signin_window = 900;
   bool access_log = true;
+  bool metrics = false;                    // GET /metrics
+  std::vector<std::string> metrics_allow;  // who may read it; loopback when empty
+  // Where the first administrator's generated password is written (owner-only) instead of
+  // being printed, for a server whose output goes to a shared log.
+  std::optional<std::filesystem::path> admin_password_file;
 };
 
 struct ParsedSettings {

@@ -71,7 +71,8 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
     : services_(std::move(services)),
       settings_(std::move(settings)),
       server_(connection_limits(settings_)),
-      read_turns_(read_turns(settings_)) {
+      read_turns_(read_turns(settings_)),
+      read_turn_count_(read_turns(settings_)) {
   server_.set_tcp_nodelay(true);
   server_.set_read_timeout(settings_.read_timeout_seconds);
   server_.set_write_timeout(settings_.write_timeout_seconds);
@@ -91,7 +92,38 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
     add_media_routes(server_, *services_.auth, *services_.media, *services_.fetch,
                      MediaRouteSettings{settings_.public_url, settings_.fetches_per_minute});
   }
+  if (settings_.metrics) add_metrics_route();
   if (settings_.web_dir) add_web_routes(server_, *settings_.web_dir);
+}
+
+void ApiServer::add_metrics_route() {
+  metrics_.add_gauge({"varnel_read_turns", "Bank reads that may run at once.",
+                      [this] { return static_cast<double>(read_turn_count_); }});
+  metrics_.add_gauge({"varnel_read_turns_in_use", "Bank reads running now.", [this] {
+                        return static_cast<double>(read_turn_count_ - read_turns_.free_turns());
+                      }});
+  metrics_.add_gauge({"varnel_read_turns_waiting", "Bank reads waiting for a turn.",
+                      [this] { return static_cast<double>(read_turns_.waiting()); }});
+  metrics_.add_gauge({"varnel_worker_threads", "Request worker threads, one per open connection.",
+                      [this] { return static_cast<double>(settings_.threads); }});
+  metrics_.add_gauge({"varnel_connections_waiting", "Accepted connections waiting for a worker.",
+                      [this] { return static_cast<double>(server_.waiting_connections()); }});
+  if (services_.bank_questions) {
+    metrics_.add_gauge(
+        {"varnel_bank_questions", "Questions in the bank.", services_.bank_questions});
+  }
+  // Scrapers reach the server directly: anything relayed by a proxy (it names the client in
+  // X-Forwarded-For) or from an address outside the allowed ones is refused.
+  auto allowed = settings_.metrics_allow.empty()
+                     ? TrustedProxies::parse({"127.0.0.0/8", "::1"}).value_or(TrustedProxies())
+                     : settings_.metrics_allow;
+  server_.Get("/metrics", [this, allowed](const httplib::Request& req, httplib::Response& res) {
+    if (!allowed.trusts(req.remote_addr) || req.has_header("X-Forwarded-For")) {
+      return send_error(res, ErrorKind::forbidden, "无权读取运行指标");
+    }
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(metrics_.render(), "text/plain; version=0.0.4; charset=utf-8");
+  });
 }
 
 ApiServer::~ApiServer() = default;
@@ -201,7 +233,17 @@ void ApiServer::install_middleware() {
         send_error(res, Error{ErrorKind::internal, what});
       });
 
-  if (settings_.access_log) server_.set_logger(log_request);
+  if (settings_.access_log || settings_.metrics) {
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      if (settings_.metrics) {
+        metrics_.record(
+            req.method, req.path, res.status,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - request_started)
+                .count());
+      }
+      if (settings_.access_log) log_request(req, res);
+    });
+  }
 }
 
 bool ApiServer::bind(const std::string& host, int port) {

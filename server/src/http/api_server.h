@@ -4,6 +4,7 @@
 
 #include "http/client_address.h"
 #include "http/guarded_server.h"
+#include "http/metrics.h"
 #include "http/turn_queue.h"
 
 #include <cstddef>
@@ -48,6 +49,8 @@ struct HttpSettings {
   std::filesystem::path data_dir;                // downloads/ lives here
   std::string public_url;  // base of media addresses; empty: taken from the request's Host
   std::string version = std::string(varnel::build::kVersion);
+  bool metrics = false;          // GET /metrics, for the addresses below only
+  TrustedProxies metrics_allow;  // who may read /metrics (loopback when empty)
 };
 
 struct Services {
@@ -56,6 +59,7 @@ struct Services {
   media::MediaStore* media = nullptr;
   const media::FetchSettings* fetch = nullptr;
   std::function<bool()> database_reachable;  // reported by GET /api/health when set
+  std::function<double()> bank_questions;    // questions in the bank, for /metrics
 };
 
 inline constexpr const char* kDesktopOrigin = "varnel://app";
@@ -76,10 +80,13 @@ class ApiServer {
 
  private:
   void install_middleware();
+  void add_metrics_route();
   Services services_;
   HttpSettings settings_;
   GuardedServer server_;
   TurnQueue read_turns_;
+  std::size_t read_turn_count_;
+  Metrics metrics_;
 };
 
 // Route groups, each in its own file.

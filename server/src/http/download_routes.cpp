@@ -1,4 +1,11 @@
 // The published desktop update: the manifest under /api/media/downloads/ and the /download page.
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "http/api_server.h"
 #include "http/json_io.h"
 #include "http/static_files.h"
@@ -8,6 +15,27 @@ namespace varnel::http {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Base64 of the bytes a hexadecimal text spells, for the Repr-Digest header.
+std::optional<std::string> hex_to_base64(const std::string& hex) {
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<unsigned char> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const auto pair = hex.substr(i, 2);
+    if (pair.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+    bytes.push_back(static_cast<unsigned char>(std::stoi(pair, nullptr, 16)));
+  }
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned value = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    out += kAlphabet[(value >> 18) & 63];
+    out += kAlphabet[(value >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(value >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[value & 63] : '=';
+  }
+  return out;
+}
 
 std::string download_page(const fs::path& downloads) {
   std::string html =
@@ -39,6 +67,22 @@ std::string download_page(const fs::path& downloads) {
       }
     }
     html += "</ul>";
+    // A package published by `varnel-server publish-desktop` is served from here.
+    if (manifest["path"].is_string() && manifest["file"].is_string()) {
+      const auto path = manifest["path"].get<std::string>();
+      if (path.rfind("/api/media/downloads/", 0) == 0) {
+        html += "<p><a href=\"" + html_escape(path) + "\">" +
+                html_escape(manifest["file"].get<std::string>()) + "</a>";
+        if (manifest["sha256"].is_string()) {
+          html += "<br>SHA-256：<code>" + html_escape(manifest["sha256"].get<std::string>()) +
+                  "</code>";
+        }
+        html += "</p>";
+      }
+    }
+    if (manifest["notes"].is_string() && !manifest["notes"].get<std::string>().empty()) {
+      html += "<p>" + html_escape(manifest["notes"].get<std::string>()) + "</p>";
+    }
   }
   return html + "</body></html>";
 }
@@ -51,12 +95,44 @@ void add_download_routes(httplib::Server& server, const fs::path& data_dir) {
              [downloads](const httplib::Request& req, httplib::Response& res) {
                const std::string relative = req.matches[1];
                const auto file = resolve_under(downloads, relative);
-               std::string body;
-               if (!file || !read_file(*file, body)) {
+               std::error_code error;
+               const auto size = file ? fs::file_size(*file, error) : 0;
+               if (!file || error) {
                  return send_error(res, ErrorKind::not_found, "没有已发布的文件：" + relative);
                }
                res.set_header("Cache-Control", "no-cache");
-               res.set_content(body, content_type_for(*file));
+               if (file->extension() == ".deb") {
+                 // The checksum that publish-desktop wrote beside the package.
+                 std::string line;
+                 if (read_file(file->string() + ".sha256", line) && line.size() >= 64) {
+                   const auto hex = line.substr(0, 64);
+                   res.set_header("X-Checksum-Sha256", hex);
+                   if (auto digest = hex_to_base64(hex)) {
+                     res.set_header("Repr-Digest", "sha-256=:" + *digest + ":");
+                   }
+                 }
+                 res.set_header("Content-Disposition",
+                                "attachment; filename=\"" + file->filename().string() + "\"");
+               }
+               // Streamed in slices: a desktop package is tens of megabytes.
+               auto stream = std::make_shared<std::ifstream>(*file, std::ios::binary);
+               if (!*stream) {
+                 return send_error(res, ErrorKind::not_found, "没有已发布的文件：" + relative);
+               }
+               const auto type = file->extension() == ".deb"
+                                     ? std::string("application/vnd.debian.binary-package")
+                                     : content_type_for(*file);
+               res.set_content_provider(
+                   static_cast<std::size_t>(size), type,
+                   [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                     std::array<char, 1 << 16> buffer{};
+                     stream->seekg(static_cast<std::streamoff>(offset));
+                     stream->read(buffer.data(),
+                                  static_cast<std::streamsize>(std::min(length, buffer.size())));
+                     const auto got = stream->gcount();
+                     if (got <= 0) return false;
+                     return sink.write(buffer.data(), static_cast<std::size_t>(got));
+                   });
              });
   server.Get("/download", [downloads](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-cache");

@@ -161,4 +161,8 @@ void GuardedServer::serve(int fd) {
   }
 }
 
+std::size_t GuardedServer::waiting_connections() const {
+  return workers_ ? workers_->waiting() : 0;
+}
+
 }  // namespace varnel::http

@@ -49,6 +49,9 @@ class GuardedServer : public httplib::Server {
   // and that the connection closes after its answer (its body was left unread).
   static void close_after_response();
 
+  // Accepted connections waiting for a free worker.
+  std::size_t waiting_connections() const;
+
  private:
   bool process_and_close_socket(socket_t sock) override;
   void serve(int fd);

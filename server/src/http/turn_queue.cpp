@@ -23,6 +23,11 @@ std::size_t TurnQueue::waiting() const {
   return waiters_.size();
 }
 
+std::size_t TurnQueue::free_turns() const {
+  std::lock_guard lock(mutex_);
+  return free_;
+}
+
 void TurnQueue::give_back() {
   std::lock_guard lock(mutex_);
   if (waiters_.empty()) {

@@ -35,6 +35,7 @@ class TurnQueue {
   Turn take();
 
   std::size_t waiting() const;
+  std::size_t free_turns() const;
 
  private:
   struct Waiter {
