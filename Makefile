@@ -6,19 +6,21 @@ JOBS ?= $(shell nproc)
 DEBUG_DIR := build/debug
 RELEASE_DIR := build/release
 DEV_DIR := build/dev
+PACKAGE_DIR := build/packages
 CMAKE_WERROR := $(if $(CI),ON,OFF)
 
 WEB_SOURCES := $(shell find web/src web/public web/index.html web/vite.config.ts web/package.json -type f 2>/dev/null)
 RUNTIME_SOURCES := $(shell find runtime/src runtime/scripts runtime/package.json -type f 2>/dev/null)
 
 .PHONY: help deps web sidecar node-runtime cpp-debug cpp-release host-dev test check-style check-types test-cpp \
-  test-ts run bench lint format clean
+  test-ts run bench lint format clean package test-package
 
 help:
 	@echo "make run    - local varnel-server (SQLite) and the desktop window (browser mode without a display)"
 	@echo "make test   - every test: C++ (CTest, sanitizers), web and runtime (Vitest), e2e (Chromium, Xvfb)"
 	@echo "make bench  - benchmarks, with their figures"
 	@echo "make lint   - clang-format, clang-tidy (BASE=<commit> for changed files only) and Biome"
+	@echo "make package - the Debian packages varnel and varnel-server in build/packages"
 
 deps:
 	@scripts/ensure-deps.sh
@@ -42,10 +44,25 @@ cpp-debug: web
 	  -DVARNEL_WERROR=$(CMAKE_WERROR) -DVARNEL_BUILD_TESTS=ON -DVARNEL_TEST_AUTOMATION=ON > /dev/null
 	cmake --build $(DEBUG_DIR) -j $(JOBS)
 
+RELEASE_CONFIGURE := cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF \
+  -DVARNEL_BUILD_BENCH=ON > /dev/null
 cpp-release: web
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DVARNEL_BUILD_TESTS=OFF \
-	  -DVARNEL_BUILD_BENCH=ON > /dev/null
+	$(RELEASE_CONFIGURE)
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+# --- Debian packages: build/packages/varnel-server_<version>_amd64.deb and varnel_<…>.deb --------
+# CPack packs what the install rules lay out (packaging/packaging.cmake), from the release build:
+# only the two programs are built for it, so the benchmarks are left for `make bench`.
+package: deps web sidecar node-runtime
+	$(RELEASE_CONFIGURE)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target varnel varnel-server
+	rm -f $(PACKAGE_DIR)/*.deb
+	cd $(RELEASE_DIR) && cpack -G DEB > cpack.log || { cat cpack.log; exit 1; }
+	@ls -l $(PACKAGE_DIR)/*.deb
+
+# Installs, checks and purges both packages on this machine: root only (CI), skipped elsewhere.
+test-package: package
+	scripts/test-packages.sh $(PACKAGE_DIR)
 
 host-dev: deps
 	cmake -S . -B $(DEV_DIR) -DCMAKE_BUILD_TYPE=Debug -DVARNEL_DEV_SERVER=ON \
@@ -57,6 +74,7 @@ host-dev: deps
 test: deps
 	@$(MAKE) --no-print-directory check-style check-types
 	@$(MAKE) --no-print-directory test-cpp test-ts
+	@$(MAKE) --no-print-directory test-package
 
 check-style: deps
 	pnpm lint

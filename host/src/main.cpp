@@ -1,5 +1,10 @@
 // The desktop executable: everything happens in the window shell's run.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "platform/shell.h"
+#include "varnel_version.h"
 
 #ifdef VARNEL_SANITIZE_BUILD
 // Sanitizer builds: GTK, WebKit, fontconfig and their friends keep caches for the life of the
@@ -14,4 +19,11 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reser
 }
 #endif
 
-int main(int argc, char** argv) { return varnel::platform::run(argc, argv); }
+int main(int argc, char** argv) {
+  // For installers and scripts; the window itself takes no options.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("varnel %s\n", std::string(varnel::build::kVersion).c_str());
+    return 0;
+  }
+  return varnel::platform::run(argc, argv);
+}
