@@ -8,6 +8,8 @@ RELEASE_DIR := build/release
 DEV_DIR := build/dev
 PACKAGE_DIR := build/packages
 CMAKE_WERROR := $(if $(CI),ON,OFF)
+# A Node.js fetched by scripts/ensure-node.sh, when the machine has none new enough, comes first.
+export PATH := $(CURDIR)/build/node-bootstrap/bin:$(PATH)
 
 WEB_SOURCES := $(shell find web/src web/public web/index.html web/vite.config.ts web/package.json -type f 2>/dev/null)
 RUNTIME_SOURCES := $(shell find runtime/src runtime/scripts runtime/package.json -type f 2>/dev/null)

@@ -27,14 +27,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # --- Node.js and pnpm ------------------------------------------------------------------------
-if ! command -v node >/dev/null; then
-  echo "Node.js 20.19 or newer is required (node was not found on PATH)" >&2
-  exit 1
-fi
-node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' || {
-  echo "Node.js 20.19 or newer is required (found $(node --version))" >&2
-  exit 1
-}
+# Without a Node.js of 20.19 or newer, one is fetched into build/node-bootstrap (first on PATH).
+export PATH="${VARNEL_NODE_BOOTSTRAP:-$PWD/build/node-bootstrap}/bin:$PATH"
+scripts/ensure-node.sh
+want_pnpm=$(node -p 'require("./package.json").packageManager.split("@")[1]')
 if [ "$(pnpm --version 2>/dev/null || true)" != "$want_pnpm" ]; then
   echo "== installing pnpm $want_pnpm"
   npm install -g --no-fund --no-audit "pnpm@$want_pnpm" >/dev/null
