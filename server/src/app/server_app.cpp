@@ -48,17 +48,18 @@ std::unique_ptr<store::PgDatabase> open_pg_database(const std::string& url, std:
 }  // namespace
 
 ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
+  const store::HistoryPolicy history{settings_.history_versions, settings_.deleted_days};
   if (!settings_.database_url.empty()) {
     pg_database_ = open_pg_database(settings_.database_url, settings_.database_pool);
     users_ =
         std::make_unique<store::SqlUserStore>(std::make_unique<store::PgBackend>(*pg_database_));
-    bank_store_ = std::make_unique<store::PgBankStore>(*pg_database_);
+    bank_store_ = std::make_unique<store::PgBankStore>(*pg_database_, history);
   } else {
     // Connections are leased per query, so a few more than the cores serve many request threads.
     database_ = open_database(settings_.data_dir, std::min<std::size_t>(settings_.threads, 16) + 2);
     users_ =
         std::make_unique<store::SqlUserStore>(std::make_unique<store::SqliteBackend>(*database_));
-    bank_store_ = std::make_unique<store::SqliteBankStore>(*database_);
+    bank_store_ = std::make_unique<store::SqliteBankStore>(*database_, history);
   }
   auth::SignInLimits limits;
   limits.failures_per_identity = settings_.signin_identity_limit;

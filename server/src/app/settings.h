@@ -25,6 +25,8 @@ struct Settings {
   std::size_t json_limit_mb = 8;
   std::size_t media_limit_mb = 10;
   std::size_t max_question_bytes = std::size_t{2} << 20;  // one stored question, as JSON
+  std::int64_t history_versions = 50;                     // replaced versions kept per question
+  std::int64_t deleted_days = 30;  // days a deleted question can be undeleted
   int read_timeout = 30;
   int write_timeout = 30;
   std::size_t threads = 64;

@@ -304,6 +304,18 @@ std::optional<std::string> paper_title(const json& body, bool required,
   return title;
 }
 
+// `baseRevision`: absent or null (no check), else a positive integer.
+std::optional<std::int64_t> base_revision_field(const json& body, std::vector<Issue>& issues,
+                                                const std::string& at = "baseRevision") {
+  const json& value = member(body, "baseRevision");
+  if (value.is_null()) return std::nullopt;
+  if (!value.is_number_integer() || value.get<std::int64_t>() < 1) {
+    issues.push_back({at, "必须是正整数"});
+    return std::nullopt;
+  }
+  return value.get<std::int64_t>();
+}
+
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -333,8 +345,69 @@ Result<store::QuestionData> read_question_write(const json& body, const BankLimi
   if (issues.empty()) {
     if (auto too_large = size_issue(data, "", limits)) issues.push_back(std::move(*too_large));
   }
+  data.base_revision = base_revision_field(body, issues);
+  // What the write is, for the history; "restore" and "import" are the server's own.
+  if (const json& operation = member(body, "operation"); !operation.is_null()) {
+    static constexpr std::array<std::string_view, 4> kClientOperations = {"edit", "archive",
+                                                                          "ai_apply", "ai_undo"};
+    if (!operation.is_string() || !one_of(kClientOperations, operation.get<std::string>())) {
+      issues.push_back({"operation", "只能是 edit、archive、ai_apply 或 ai_undo"});
+    } else {
+      data.operation = operation.get<std::string>();
+    }
+  }
   if (!issues.empty()) return invalid(issues);
   return data;
+}
+
+std::optional<std::int64_t> positive_number(const std::string& text) {
+  if (text.empty() || text.size() > 15 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const auto value = std::stoll(text);
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
+Result<PageRequest> read_page_request(const json& page, const json& page_size) {
+  PageRequest out;
+  std::vector<Issue> issues;
+  auto number = [&](const json& value, const char* key, std::int64_t fallback,
+                    std::int64_t most) -> std::int64_t {
+    if (value.is_null()) return fallback;
+    std::optional<std::int64_t> read;
+    if (value.is_number_integer()) read = value.get<std::int64_t>();
+    if (value.is_string()) read = positive_number(value.get<std::string>());
+    if (!read || *read < 1 || *read > most) {
+      issues.push_back({key, "必须是 1 到 " + std::to_string(most) + " 之间的整数"});
+      return fallback;
+    }
+    return *read;
+  };
+  out.page = number(page, "page", 1, 1'000'000'000);
+  out.page_size = number(page_size, "pageSize", 20, 100);
+  if (!issues.empty()) return invalid(issues);
+  return out;
+}
+
+Result<std::optional<std::int64_t>> read_base_revision(const json& body) {
+  if (!body.is_object()) return not_an_object();
+  std::vector<Issue> issues;
+  auto base = base_revision_field(body, issues);
+  if (!issues.empty()) return invalid(issues);
+  return base;
+}
+
+Result<std::optional<std::int64_t>> read_base_revision_query(const std::string& value) {
+  if (value.empty()) return std::optional<std::int64_t>{};
+  const bool digits = value.size() <= 18 && std::all_of(value.begin(), value.end(), [](char c) {
+                        return c >= '0' && c <= '9';
+                      });
+  if (!digits || std::stoll(value) < 1) {
+    return make_error(ErrorKind::invalid, "baseRevision: 必须是正整数");
+  }
+  return std::optional<std::int64_t>{std::stoll(value)};
 }
 
 Result<PaperImport> read_paper_import(const json& body, const BankLimits& limits) {
@@ -412,6 +485,7 @@ Result<store::CategoryUpdate> read_category_update(const std::string& id, const 
     if (out.parent_id && out.parent_id->empty()) out.parent_id.reset();
   }
   out.sort_order = number_field(body, "sortOrder", issues);
+  out.base_revision = base_revision_field(body, issues);
   if (!issues.empty()) return invalid(issues);
   return out;
 }
@@ -433,7 +507,8 @@ Result<std::vector<store::SortOrder>> read_category_orders(const json& body) {
       issues.push_back({at + ".sortOrder", "必须是数字"});
       continue;
     }
-    out.push_back({text_of(id), order.get<double>()});
+    out.push_back({text_of(id), order.get<double>(),
+                   base_revision_field(entry, issues, at + ".baseRevision")});
   }
   if (!issues.empty()) return invalid(issues);
   return out;
@@ -455,6 +530,7 @@ Result<store::PaperFields> read_paper_fields(const json& body, bool creating) {
   if (out.status && *out.status != "published" && *out.status != "draft") {
     issues.push_back({"status", "试卷状态只能是 published 或 draft"});
   }
+  out.base_revision = base_revision_field(body, issues);
   if (!issues.empty()) return invalid(issues);
   return out;
 }
@@ -472,6 +548,7 @@ Result<SectionCreate> read_section_create(const json& body) {
   SectionCreate out;
   out.paper_id = required_text(body, "paperId", issues).value_or("");
   out.title = text_field(body, "title", issues).value_or("新题块");
+  out.base_revision = base_revision_field(body, issues);
   if (!issues.empty()) return invalid(issues);
   return out;
 }
@@ -483,6 +560,7 @@ Result<store::SectionFields> read_section_fields(const json& body) {
   out.title = text_field(body, "title", issues);
   out.description = text_field(body, "description", issues);
   out.sort_order = number_field(body, "sortOrder", issues);
+  out.base_revision = base_revision_field(body, issues);
   if (!issues.empty()) return invalid(issues);
   return out;
 }
@@ -494,6 +572,7 @@ Result<ItemAdd> read_item_add(const json& body) {
   out.section_id = required_text(body, "sectionId", issues).value_or("");
   out.question_id = required_text(body, "questionId", issues).value_or("");
   out.score = number_field(body, "score", issues);
+  out.base_revision = base_revision_field(body, issues);
   if (!issues.empty()) return invalid(issues);
   return out;
 }
@@ -505,6 +584,7 @@ Result<store::ItemFields> read_item_fields(const json& body) {
   out.score = number_field(body, "score", issues, out.clear_score);
   out.sort_order = number_field(body, "sortOrder", issues);
   out.section_id = text_field(body, "sectionId", issues);
+  out.base_revision = base_revision_field(body, issues);
   if (!issues.empty()) return invalid(issues);
   return out;
 }

@@ -39,6 +39,19 @@ std::vector<Issue> question_write_issues(const json& body);
 // stays unset). A sub-question's explanation arrives under `analysis` or, from the question
 // editor, under `content`.
 Result<store::QuestionData> read_question_write(const json& body, const BankLimits& limits);
+// The optional `baseRevision` of a write (a positive integer, else 422); in a body, or as the
+// query value of a delete.
+Result<std::optional<std::int64_t>> read_base_revision(const json& body);
+Result<std::optional<std::int64_t>> read_base_revision_query(const std::string& value);
+
+// A positive decimal integer (a path or query value), or nothing.
+std::optional<std::int64_t> positive_number(const std::string& text);
+struct PageRequest {
+  std::int64_t page = 1;
+  std::int64_t page_size = 20;
+};
+// `page` and `pageSize` (numbers, or digits from a query; null: 1 and 20); pageSize at most 100.
+Result<PageRequest> read_page_request(const json& page, const json& page_size);
 
 struct PaperImport {
   std::string title;
@@ -58,6 +71,7 @@ Result<bool> read_delete_related(const std::string& value);
 struct SectionCreate {
   std::string paper_id;
   std::string title;
+  std::optional<std::int64_t> base_revision;
 };
 Result<SectionCreate> read_section_create(const json& body);
 Result<store::SectionFields> read_section_fields(const json& body);
@@ -66,6 +80,7 @@ struct ItemAdd {
   std::string section_id;
   std::string question_id;
   std::optional<double> score;
+  std::optional<std::int64_t> base_revision;
 };
 Result<ItemAdd> read_item_add(const json& body);
 Result<store::ItemFields> read_item_fields(const json& body);

@@ -26,6 +26,8 @@ struct Error {
   ErrorKind kind = ErrorKind::internal;
   std::string message;
   std::int64_t retry_after_seconds = 0;  // too_many_requests: when to try again (0: unsaid)
+  // conflict: the record as now stored, serialised JSON, answered as the body's "current".
+  std::string current_json{};
 };
 
 inline Error make_error(ErrorKind kind, std::string message) {

@@ -58,7 +58,10 @@ void send_error(httplib::Response& res, const Error& error) {
   if (error.retry_after_seconds > 0) {
     res.set_header("Retry-After", std::to_string(error.retry_after_seconds));
   }
-  send_json(res, status_for(error.kind), json{{"error", message}});
+  json body = {{"error", message}};
+  if (!error.current_json.empty())
+    body["current"] = json::parse(error.current_json, nullptr, false);
+  send_json(res, status_for(error.kind), body);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 // Plain records that the bank service hands to a BankStore: checked and normalised already.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ struct QuestionData {
   std::string search_text;  // plain text that `search` matches
   bool has_analysis = false;
   bool has_options = false;
+  // An update made from this revision: refused when the question has moved past it.
+  std::optional<std::int64_t> base_revision;
+  // What the write is, kept in the question's history: "edit", "archive", "ai_apply", "ai_undo",
+  // "restore" or "import".
+  std::string operation = "edit";
+};
+
+// Who makes a write: kept with the version it makes.
+struct Actor {
+  std::string id;
+  std::string name;
+};
+
+// How much of the past the bank keeps: the replaced versions per question, and how long a deleted
+// question (with its history) waits to be undeleted.
+struct HistoryPolicy {
+  std::int64_t versions_kept = 50;
+  std::int64_t deleted_days = 30;
 };
 
 enum class SortField { updated_at, created_at, type, difficulty, status, category };
@@ -57,6 +76,7 @@ struct CategoryCreate {
 
 struct CategoryUpdate {
   std::string id;
+  std::optional<std::int64_t> base_revision;
   std::optional<std::string> name;
   std::optional<std::string> description;
   bool change_parent = false;
@@ -67,6 +87,7 @@ struct CategoryUpdate {
 struct SortOrder {
   std::string id;
   double sort_order = 0;
+  std::optional<std::int64_t> base_revision;
 };
 
 // Paper fields; each is changed only when set (a nullable field by `clear_*`).
@@ -79,12 +100,15 @@ struct PaperFields {
   std::optional<double> total_score;
   bool clear_total_score = false;
   std::optional<std::string> status;
+  std::optional<std::int64_t> base_revision;
 };
 
+// The writes to a paper's sections and items carry the paper's revision as their base.
 struct SectionFields {
   std::optional<std::string> title;
   std::optional<std::string> description;
   std::optional<double> sort_order;
+  std::optional<std::int64_t> base_revision;
 };
 
 struct ItemFields {
@@ -92,6 +116,7 @@ struct ItemFields {
   bool clear_score = false;
   std::optional<double> sort_order;
   std::optional<std::string> section_id;
+  std::optional<std::int64_t> base_revision;
 };
 
 struct ImportSection {

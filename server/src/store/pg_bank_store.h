@@ -9,8 +9,8 @@ namespace varnel::store {
 
 class PgBankStore final : public SqlBankStore {
  public:
-  explicit PgBankStore(PgDatabase& database)
-      : SqlBankStore(std::make_unique<PgBackend>(database)) {}
+  explicit PgBankStore(PgDatabase& database, HistoryPolicy history = {})
+      : SqlBankStore(std::make_unique<PgBackend>(database), history) {}
 };
 
 }  // namespace varnel::store

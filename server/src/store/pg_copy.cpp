@@ -55,23 +55,25 @@ std::int64_t copy_questions(Connection& from, PgConnection& to) {
   auto rows = from.prepare(
       "SELECT seq, id, type, difficulty, status, category_id, title, answer, analysis, options, "
       "sub_questions, tags, search_text, has_analysis, has_tags, has_options, created_at, "
-      "updated_at FROM questions ORDER BY seq");
+      "updated_at, revision, updated_by, updated_by_name, operation FROM questions ORDER BY seq");
   std::int64_t copied = 0;
   while (rows.step()) {
     const auto search = pg_search_document(rows.text(12));
     to.exec(
         "INSERT INTO questions (seq, id, type, difficulty, status, category_id, title, answer, "
         "analysis, options, sub_questions, tags, search_text, search_folded, search_tokens, "
-        "has_analysis, has_tags, has_options, created_at, updated_at) OVERRIDING SYSTEM VALUE "
+        "has_analysis, has_tags, has_options, created_at, updated_at, revision, updated_by, "
+        "updated_by_name, operation) OVERRIDING SYSTEM VALUE "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15::text[], $16, "
-        "$17, $18, $19, $20)",
-        {rows.integer(0),       rows.text(1),           rows.text(2),
-         rows.text(3),          rows.text(4),           rows.optional_text(5),
-         rows.text(6),          rows.optional_text(7),  rows.optional_text(8),
-         rows.optional_text(9), rows.optional_text(10), rows.text(11),
-         rows.text(12),         search.folded,          pg_text_array(search.tokens),
-         rows.integer(13) != 0, rows.integer(14) != 0,  rows.integer(15) != 0,
-         rows.text(16),         rows.text(17)});
+        "$17, $18, $19, $20, $21, $22, $23, $24)",
+        {rows.integer(0),        rows.text(1),           rows.text(2),
+         rows.text(3),           rows.text(4),           rows.optional_text(5),
+         rows.text(6),           rows.optional_text(7),  rows.optional_text(8),
+         rows.optional_text(9),  rows.optional_text(10), rows.text(11),
+         rows.text(12),          search.folded,          pg_text_array(search.tokens),
+         rows.integer(13) != 0,  rows.integer(14) != 0,  rows.integer(15) != 0,
+         rows.text(16),          rows.text(17),          rows.integer(18),
+         rows.optional_text(19), rows.optional_text(20), rows.text(21)});
     ++copied;
   }
   to.exec(
@@ -106,20 +108,21 @@ const std::vector<TableCopy>& plain_tables() {
        {text, text, integer, integer}},
       // Parents are set once every category exists.
       {"categories",
-       "SELECT id, name, description, sort_order, created_at, updated_at FROM categories",
-       "INSERT INTO categories (id, name, description, sort_order, created_at, updated_at) "
-       "VALUES ($1, $2, $3, $4, $5, $6)",
-       {text, text, text, real, text, text}},
+       "SELECT id, name, description, sort_order, created_at, updated_at, revision "
+       "FROM categories",
+       "INSERT INTO categories (id, name, description, sort_order, created_at, updated_at, "
+       "revision) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+       {text, text, text, real, text, text, integer}},
       {"question_tags",
        "SELECT question_seq, position, kind, value FROM question_tags",
        "INSERT INTO question_tags (question_seq, position, kind, value) VALUES ($1, $2, $3, $4)",
        {integer, integer, text, text}},
       {"papers",
-       "SELECT id, title, description, time_limit, total_score, status, created_at, updated_at "
-       "FROM papers",
+       "SELECT id, title, description, time_limit, total_score, status, created_at, updated_at, "
+       "revision FROM papers",
        "INSERT INTO papers (id, title, description, time_limit, total_score, status, "
-       "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-       {text, text, text, real, real, text, text, text}},
+       "created_at, updated_at, revision) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+       {text, text, text, real, real, text, text, text, integer}},
       // In rowid order, so that ties of sort order keep their order.
       {"paper_sections",
        "SELECT id, paper_id, title, description, sort_order FROM paper_sections ORDER BY rowid",
@@ -131,6 +134,17 @@ const std::vector<TableCopy>& plain_tables() {
        "INSERT INTO paper_items (id, section_id, question_id, score, sort_order) "
        "VALUES ($1, $2, $3, $4, $5)",
        {text, text, text, real, real}},
+      {"question_revisions",
+       "SELECT question_id, revision, record, updated_at, updated_by, updated_by_name, operation "
+       "FROM question_revisions",
+       "INSERT INTO question_revisions (question_id, revision, record, updated_at, updated_by, "
+       "updated_by_name, operation) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+       {text, integer, text, text, text, text, text}},
+      {"deleted_questions",
+       "SELECT id, revision, deleted_at, deleted_by, deleted_by_name FROM deleted_questions",
+       "INSERT INTO deleted_questions (id, revision, deleted_at, deleted_by, deleted_by_name) "
+       "VALUES ($1, $2, $3, $4, $5)",
+       {text, integer, text, text, text}},
   };
   return tables;
 }
@@ -168,6 +182,8 @@ Result<CopyCounts> copy_bank(Connection& source, PgConnection& db, const CopyOpt
   copy("papers");
   copy("paper_sections");
   copy("paper_items");
+  copy("question_revisions");
+  copy("deleted_questions");
   for (const auto& [table, copied] : counts) {
     const auto expected = count_rows(source, table);
     const auto stored = count_rows(db, table);

@@ -9,7 +9,7 @@ namespace {
 // Append only: a released migration never changes. Text that is sorted or compared is in the
 // "C" collation, so that orders and ties match SQLite's binary comparison byte for byte, and
 // lower() folds ASCII only, as SQLite's NOCASE does.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr std::array<const char*, 3> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id text COLLATE "C" PRIMARY KEY,
@@ -120,6 +120,33 @@ CREATE INDEX paper_items_by_question ON paper_items(question_id);
     R"sql(
 CREATE TABLE bank_version (generation bigint NOT NULL);
 INSERT INTO bank_version (generation) VALUES (0);
+)sql",
+    // Revisions, question history and deleted questions: as in SQLite's schema.
+    R"sql(
+ALTER TABLE questions ADD COLUMN revision bigint NOT NULL DEFAULT 1;
+ALTER TABLE questions ADD COLUMN updated_by text COLLATE "C";
+ALTER TABLE questions ADD COLUMN updated_by_name text;
+ALTER TABLE questions ADD COLUMN operation text NOT NULL DEFAULT 'edit';
+ALTER TABLE papers ADD COLUMN revision bigint NOT NULL DEFAULT 1;
+ALTER TABLE categories ADD COLUMN revision bigint NOT NULL DEFAULT 1;
+CREATE TABLE question_revisions (
+  question_id text COLLATE "C" NOT NULL,
+  revision bigint NOT NULL,
+  record text NOT NULL,
+  updated_at text NOT NULL,
+  updated_by text COLLATE "C",
+  updated_by_name text,
+  operation text NOT NULL,
+  PRIMARY KEY (question_id, revision)
+);
+CREATE TABLE deleted_questions (
+  id text COLLATE "C" PRIMARY KEY,
+  revision bigint NOT NULL,
+  deleted_at text COLLATE "C" NOT NULL,
+  deleted_by text COLLATE "C",
+  deleted_by_name text
+);
+CREATE INDEX deleted_questions_by_time ON deleted_questions(deleted_at);
 )sql",
 };
 

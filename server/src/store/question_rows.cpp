@@ -6,6 +6,24 @@ namespace varnel::store {
 
 using nlohmann::json;
 
+std::optional<StoredQuestion> load_for_write(SqlSession& db, const std::string& id) {
+  auto row = db.query(std::string("SELECT ") + kQuestionColumns +
+                          ", q.seq, q.updated_by, q.updated_by_name, q.operation "
+                          "FROM questions q LEFT JOIN categories c ON c.id = q.category_id "
+                          "WHERE q.id = $1",
+                      {id});
+  if (!row->next()) return std::nullopt;
+  StoredQuestion stored;
+  stored.record = read_question(*row);
+  stored.revision = stored.record["revision"].get<std::int64_t>();
+  stored.updated_at = stored.record["updatedAt"].get<std::string>();
+  stored.seq = row->integer(15);
+  stored.updated_by = row->optional_text(16);
+  stored.updated_by_name = row->optional_text(17);
+  stored.operation = row->text(18);
+  return stored;
+}
+
 std::string tags_text(const std::vector<TagRef>& tags) {
   json out = json::array();
   for (const auto& tag : tags) out.push_back({{"kind", tag.kind}, {"value", tag.value}});

@@ -4,6 +4,7 @@
 // PgRow), so that the list paths read their rows without a virtual call per column.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace varnel::store {
 // The columns of read_question, over questions q and categories c.
 inline constexpr const char* kQuestionColumns =
     "q.id, q.type, q.title, q.answer, q.analysis, q.options, q.sub_questions, q.category_id, "
-    "c.name, q.difficulty, q.status, q.tags, q.created_at, q.updated_at";
+    "c.name, q.difficulty, q.status, q.tags, q.created_at, q.updated_at, q.revision";
 
 // A column holding serialised JSON, or null.
 template <class Row>
@@ -49,10 +50,31 @@ nlohmann::json read_question(const Row& row, int first = 0) {
                       {"status", row.text(first + 10)},
                       {"tags", json_column(row, first + 11)},
                       {"createdAt", row.text(first + 12)},
-                      {"updatedAt", row.text(first + 13)}};
+                      {"updatedAt", row.text(first + 13)},
+                      {"revision", static_cast<std::int64_t>(row.real(first + 14))}};
   if (!row.is_null(first + 6)) q["subQuestions"] = json_column(row, first + 6);
   return q;
 }
+
+// A question as a write finds it: the record the client reads, and who made that version, how.
+struct StoredQuestion {
+  std::int64_t seq = 0;
+  nlohmann::json record;
+  std::int64_t revision = 1;
+  std::string updated_at;
+  std::optional<std::string> updated_by;
+  std::optional<std::string> updated_by_name;
+  std::string operation;
+};
+// Who made a write, as stored: NULL for nobody (a tool).
+inline SqlParam who_id(const Actor& by) {
+  return by.id.empty() ? SqlParam(std::nullopt) : SqlParam(by.id);
+}
+inline SqlParam who_name(const Actor& by) {
+  return by.id.empty() ? SqlParam(std::nullopt) : SqlParam(by.name);
+}
+// The question `id` as it is stored, inside a write; nothing when there is none.
+std::optional<StoredQuestion> load_for_write(SqlSession& db, const std::string& id);
 
 std::string tags_text(const std::vector<TagRef>& tags);
 std::vector<TagRef> parse_tags(const std::string& text);

@@ -60,12 +60,19 @@ class SqlWrite {
 
   SqlSession& db() { return db_; }
   const std::string& now() const { return now_; }
-  // The paper's updated_at becomes now() when the transaction commits.
+  // The paper's updated_at becomes now(), and its revision rises by one, when the transaction
+  // commits: once however many of its parts the write changed.
   void touch_paper(std::string paper_id) { touched_papers_.insert(std::move(paper_id)); }
+  // The paper's revision was already raised by this write (made from a base revision).
+  void paper_revision_raised(std::string paper_id) { raised_papers_.insert(std::move(paper_id)); }
 
   void apply_touches() {
     for (const auto& paper_id : touched_papers_) {
-      db_.exec("UPDATE papers SET updated_at = $2 WHERE id = $1", {paper_id, now_});
+      const std::int64_t raise = raised_papers_.count(paper_id) > 0 ? 0 : 1;
+      db_.exec(
+          "UPDATE papers SET updated_at = $2, revision = revision + CAST($3 AS BIGINT) "
+          "WHERE id = $1",
+          {paper_id, now_, raise});
     }
   }
 
@@ -73,6 +80,7 @@ class SqlWrite {
   SqlSession& db_;
   std::string now_;
   std::set<std::string> touched_papers_;
+  std::set<std::string> raised_papers_;
 };
 
 // Runs `read(SqlSession&)` through the backend and answers what it answers; database failures

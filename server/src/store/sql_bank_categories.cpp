@@ -2,6 +2,7 @@
 #include <set>
 
 #include "core/random.h"
+#include "store/paper_rows.h"
 #include "store/question_rows.h"
 #include "store/sql_bank_store.h"
 
@@ -9,19 +10,10 @@ namespace varnel::store {
 
 Result<json> SqlBankStore::categories() {
   return read([](SqlSession& db) -> Result<json> {
-    auto rows = db.query(
-        "SELECT id, name, description, parent_id, sort_order, created_at, updated_at "
-        "FROM categories ORDER BY sort_order, name");
+    auto rows = db.query(std::string("SELECT ") + kCategoryColumns +
+                         " FROM categories ORDER BY sort_order, name");
     json out = json::array();
-    while (rows->next()) {
-      out.push_back({{"id", rows->text(0)},
-                     {"name", rows->text(1)},
-                     {"description", rows->text(2)},
-                     {"parentId", nullable_text(*rows, 3)},
-                     {"sortOrder", rows->real(4)},
-                     {"createdAt", rows->text(5)},
-                     {"updatedAt", rows->text(6)}});
-    }
+    while (rows->next()) out.push_back(read_category(*rows));
     return out;
   });
 }
@@ -50,6 +42,10 @@ Status SqlBankStore::update_category(const CategoryUpdate& update) {
     if (!row_exists(db, "categories", update.id)) {
       return make_error(ErrorKind::not_found, "分类不存在");
     }
+    if (auto claimed = claim_revision(scope, Revisioned::category, update.id, update.base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     if (update.change_parent && update.parent_id) {
       if (!row_exists(db, "categories", *update.parent_id)) {
         return make_error(ErrorKind::not_found, "父分类不存在");
@@ -69,10 +65,10 @@ Status SqlBankStore::update_category(const CategoryUpdate& update) {
         "UPDATE categories SET name = coalesce(CAST($2 AS TEXT), name), "
         "description = coalesce(CAST($3 AS TEXT), description), "
         "parent_id = CASE WHEN CAST($4 AS BOOLEAN) THEN CAST($5 AS TEXT) ELSE parent_id END, "
-        "sort_order = coalesce(CAST($6 AS DOUBLE PRECISION), sort_order), updated_at = $7 "
-        "WHERE id = $1",
+        "sort_order = coalesce(CAST($6 AS DOUBLE PRECISION), sort_order), updated_at = $7, "
+        "revision = revision + CAST($8 AS BIGINT) WHERE id = $1",
         {update.id, update.name, update.description, update.change_parent, update.parent_id,
-         update.sort_order, scope.now()});
+         update.sort_order, scope.now(), raise_unless_claimed(update.base_revision)});
     return ok_status();
   });
 }
@@ -85,8 +81,10 @@ Status SqlBankStore::delete_category(const std::string& id) {
     const auto grandparent = parent->optional_text(0);
     parent.reset();
     // Children move up to the deleted category's parent; its questions become uncategorised.
-    db.exec("UPDATE categories SET parent_id = $2, updated_at = $3 WHERE parent_id = $1",
-            {id, grandparent, scope.now()});
+    db.exec(
+        "UPDATE categories SET parent_id = $2, updated_at = $3, revision = revision + 1 "
+        "WHERE parent_id = $1",
+        {id, grandparent, scope.now()});
     db.exec("UPDATE questions SET category_id = NULL WHERE category_id = $1", {id});
     db.exec("DELETE FROM categories WHERE id = $1", {id});
     return ok_status();
@@ -96,9 +94,15 @@ Status SqlBankStore::delete_category(const std::string& id) {
 Status SqlBankStore::reorder_categories(const std::vector<SortOrder>& orders) {
   return write([&](SqlWrite& scope) -> Status {
     for (const auto& order : orders) {
-      const auto changed =
-          scope.db().exec("UPDATE categories SET sort_order = $2, updated_at = $3 WHERE id = $1",
-                          {order.id, order.sort_order, scope.now()});
+      if (auto claimed = claim_revision(scope, Revisioned::category, order.id, order.base_revision);
+          !claimed) {
+        return claimed.error();
+      }
+      const auto changed = scope.db().exec(
+          "UPDATE categories SET sort_order = $2, updated_at = $3, revision = revision + CAST($4 "
+          "AS BIGINT) "
+          "WHERE id = $1",
+          {order.id, order.sort_order, scope.now(), raise_unless_claimed(order.base_revision)});
       if (changed == 0) return make_error(ErrorKind::not_found, "分类不存在：" + order.id);
     }
     return ok_status();

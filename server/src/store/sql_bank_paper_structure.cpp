@@ -72,10 +72,15 @@ Result<std::string> reorder(SqlSession& db, const std::vector<std::string>& ids,
 }  // namespace
 
 Result<std::string> SqlBankStore::create_section(const std::string& paper_id,
-                                                 const std::string& title) {
+                                                 const std::string& title,
+                                                 std::optional<std::int64_t> base_revision) {
   return write([&](SqlWrite& scope) -> Result<std::string> {
     auto& db = scope.db();
     if (!row_exists(db, "papers", paper_id)) return make_error(ErrorKind::not_found, "试卷不存在");
+    if (auto claimed = claim_revision(scope, Revisioned::paper, paper_id, base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     std::string id = new_record_id();
     const double order = next_sort_order(
         db, "SELECT max(sort_order) FROM paper_sections WHERE paper_id = $1", paper_id);
@@ -91,6 +96,10 @@ Status SqlBankStore::update_section(const std::string& id, const SectionFields& 
     auto& db = scope.db();
     auto paper_id = paper_of_section(db, id);
     if (!paper_id) return make_error(ErrorKind::not_found, "题块不存在");
+    if (auto claimed = claim_revision(scope, Revisioned::paper, *paper_id, fields.base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     db.exec(
         "UPDATE paper_sections SET title = coalesce(CAST($2 AS TEXT), title), "
         "description = coalesce(CAST($3 AS TEXT), description), "
@@ -101,19 +110,33 @@ Status SqlBankStore::update_section(const std::string& id, const SectionFields& 
   });
 }
 
-Status SqlBankStore::delete_section(const std::string& id) {
+Status SqlBankStore::delete_section(const std::string& id,
+                                    std::optional<std::int64_t> base_revision) {
   return write([&](SqlWrite& scope) -> Status {
     auto& db = scope.db();
     auto paper_id = paper_of_section(db, id);
     if (!paper_id) return make_error(ErrorKind::not_found, "题块不存在");
+    if (auto claimed = claim_revision(scope, Revisioned::paper, *paper_id, base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     db.exec("DELETE FROM paper_sections WHERE id = $1", {id});
     scope.touch_paper(std::move(*paper_id));
     return ok_status();
   });
 }
 
-Status SqlBankStore::reorder_sections(const std::vector<std::string>& ids) {
+Status SqlBankStore::reorder_sections(const std::vector<std::string>& ids,
+                                      std::optional<std::int64_t> base_revision) {
   return write([&](SqlWrite& scope) -> Status {
+    if (base_revision && !ids.empty()) {
+      if (auto owner = paper_of_section(scope.db(), ids.front())) {
+        if (auto claimed = claim_revision(scope, Revisioned::paper, *owner, base_revision);
+            !claimed) {
+          return claimed.error();
+        }
+      }
+    }
     auto paper_id = reorder(scope.db(), ids, kSectionOrder);
     if (!paper_id) return paper_id.error();
     scope.touch_paper(std::move(*paper_id));
@@ -123,11 +146,16 @@ Status SqlBankStore::reorder_sections(const std::vector<std::string>& ids) {
 
 Result<std::string> SqlBankStore::add_item(const std::string& section_id,
                                            const std::string& question_id,
-                                           std::optional<double> score) {
+                                           std::optional<double> score,
+                                           std::optional<std::int64_t> base_revision) {
   return write([&](SqlWrite& scope) -> Result<std::string> {
     auto& db = scope.db();
     auto paper_id = paper_of_section(db, section_id);
     if (!paper_id) return make_error(ErrorKind::not_found, "题块不存在");
+    if (auto claimed = claim_revision(scope, Revisioned::paper, *paper_id, base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     if (!row_exists(db, "questions", question_id)) {
       return make_error(ErrorKind::not_found, "题目不存在");
     }
@@ -146,6 +174,10 @@ Status SqlBankStore::update_item(const std::string& id, const ItemFields& fields
     auto& db = scope.db();
     auto paper_id = paper_of_item(db, id);
     if (!paper_id) return make_error(ErrorKind::not_found, "试卷条目不存在");
+    if (auto claimed = claim_revision(scope, Revisioned::paper, *paper_id, fields.base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     std::optional<double> order = fields.sort_order;
     if (fields.section_id) {
       const auto target_paper = paper_of_section(db, *fields.section_id);
@@ -166,19 +198,32 @@ Status SqlBankStore::update_item(const std::string& id, const ItemFields& fields
   });
 }
 
-Status SqlBankStore::delete_item(const std::string& id) {
+Status SqlBankStore::delete_item(const std::string& id, std::optional<std::int64_t> base_revision) {
   return write([&](SqlWrite& scope) -> Status {
     auto& db = scope.db();
     auto paper_id = paper_of_item(db, id);
     if (!paper_id) return make_error(ErrorKind::not_found, "试卷条目不存在");
+    if (auto claimed = claim_revision(scope, Revisioned::paper, *paper_id, base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     db.exec("DELETE FROM paper_items WHERE id = $1", {id});
     scope.touch_paper(std::move(*paper_id));
     return ok_status();
   });
 }
 
-Status SqlBankStore::reorder_items(const std::vector<std::string>& ids) {
+Status SqlBankStore::reorder_items(const std::vector<std::string>& ids,
+                                   std::optional<std::int64_t> base_revision) {
   return write([&](SqlWrite& scope) -> Status {
+    if (base_revision && !ids.empty()) {
+      if (auto owner = paper_of_item(scope.db(), ids.front())) {
+        if (auto claimed = claim_revision(scope, Revisioned::paper, *owner, base_revision);
+            !claimed) {
+          return claimed.error();
+        }
+      }
+    }
     auto section_id = reorder(scope.db(), ids, kItemOrder);
     if (!section_id) return section_id.error();
     auto paper_id = paper_of_section(scope.db(), *section_id);

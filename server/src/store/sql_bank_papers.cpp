@@ -1,29 +1,13 @@
 // SqlBankStore: papers as a whole: listing, reading with their structure, writing, import.
 #include <unordered_map>
+#include <vector>
 
 #include "core/random.h"
+#include "store/paper_rows.h"
 #include "store/question_rows.h"
 #include "store/sql_bank_store.h"
 
 namespace varnel::store {
-
-namespace {
-
-constexpr const char* kPaperColumns =
-    "id, title, description, time_limit, total_score, status, created_at, updated_at";
-
-json read_paper(const SqlRows& row) {
-  return {{"id", row.text(0)},
-          {"title", row.text(1)},
-          {"description", nullable_text(row, 2)},
-          {"timeLimit", nullable_number(row, 3)},
-          {"totalScore", nullable_number(row, 4)},
-          {"status", row.text(5)},
-          {"createdAt", row.text(6)},
-          {"updatedAt", row.text(7)}};
-}
-
-}  // namespace
 
 Result<json> SqlBankStore::papers() {
   return read([](SqlSession& db) -> Result<json> {
@@ -97,6 +81,10 @@ Result<std::string> SqlBankStore::create_paper(const PaperFields& paper) {
 
 Status SqlBankStore::update_paper(const std::string& id, const PaperFields& paper) {
   return write([&](SqlWrite& scope) -> Status {
+    if (auto claimed = claim_revision(scope, Revisioned::paper, id, paper.base_revision);
+        !claimed) {
+      return claimed.error();
+    }
     const auto changed = scope.db().exec(
         "UPDATE papers SET title = coalesce(CAST($2 AS TEXT), title), "
         "description = CASE WHEN CAST($3 AS BOOLEAN) THEN NULL "
@@ -105,23 +93,30 @@ Status SqlBankStore::update_paper(const std::string& id, const PaperFields& pape
         "ELSE coalesce(CAST($6 AS DOUBLE PRECISION), time_limit) END, "
         "total_score = CASE WHEN CAST($7 AS BOOLEAN) THEN NULL "
         "ELSE coalesce(CAST($8 AS DOUBLE PRECISION), total_score) END, "
-        "status = coalesce(CAST($9 AS TEXT), status), updated_at = $10 WHERE id = $1",
+        "status = coalesce(CAST($9 AS TEXT), status), updated_at = $10, "
+        "revision = revision + CAST($11 AS BIGINT) WHERE id = $1",
         {id, paper.title, paper.clear_description, paper.description, paper.clear_time_limit,
-         paper.time_limit, paper.clear_total_score, paper.total_score, paper.status, scope.now()});
+         paper.time_limit, paper.clear_total_score, paper.total_score, paper.status, scope.now(),
+         raise_unless_claimed(paper.base_revision)});
     if (changed == 0) return make_error(ErrorKind::not_found, "试卷不存在");
     return ok_status();
   });
 }
 
-Status SqlBankStore::delete_paper(const std::string& id, bool with_questions) {
+Status SqlBankStore::delete_paper(const std::string& id, bool with_questions, const Actor& by) {
   return write([&](SqlWrite& scope) -> Status {
     auto& db = scope.db();
     if (!row_exists(db, "papers", id)) return make_error(ErrorKind::not_found, "试卷不存在");
     if (with_questions) {
-      db.exec(
-          "DELETE FROM questions WHERE id IN (SELECT i.question_id FROM paper_items i "
-          "JOIN paper_sections s ON s.id = i.section_id WHERE s.paper_id = $1)",
-          {id});
+      std::vector<std::string> question_ids;
+      {
+        auto rows = db.query(
+            "SELECT DISTINCT i.question_id FROM paper_items i "
+            "JOIN paper_sections s ON s.id = i.section_id WHERE s.paper_id = $1",
+            {id});
+        while (rows->next()) question_ids.push_back(rows->text(0));
+      }
+      for (const auto& question_id : question_ids) retire_question(scope, question_id, by);
     }
     db.exec("DELETE FROM papers WHERE id = $1", {id});
     return ok_status();
@@ -129,7 +124,8 @@ Status SqlBankStore::delete_paper(const std::string& id, bool with_questions) {
 }
 
 Result<std::string> SqlBankStore::import_paper(const std::string& title,
-                                               const std::vector<ImportSection>& sections) {
+                                               const std::vector<ImportSection>& sections,
+                                               const Actor& by) {
   return write([&](SqlWrite& scope) -> Result<std::string> {
     auto& db = scope.db();
     std::string paper_id = new_record_id();
@@ -143,7 +139,9 @@ Result<std::string> SqlBankStore::import_paper(const std::string& title,
           "INSERT INTO paper_sections (id, paper_id, title, sort_order) VALUES ($1, $2, $3, $4)",
           {section_id, paper_id, sections[s].title, static_cast<double>(s)});
       for (std::size_t i = 0; i < sections[s].questions.size(); ++i) {
-        const auto question_id = insert_question(scope, sections[s].questions[i]);
+        QuestionData imported = sections[s].questions[i];
+        imported.operation = "import";
+        const auto question_id = insert_question(scope, imported, by);
         db.exec(
             "INSERT INTO paper_items (id, section_id, question_id, sort_order) "
             "VALUES ($1, $2, $3, $4)",

@@ -53,14 +53,18 @@ Result<json> SqlBankStore::question(const std::string& id) {
   });
 }
 
-std::string SqlBankStore::insert_question(SqlWrite& scope, const QuestionData& q) {
-  std::string id = new_record_id();
+std::string SqlBankStore::insert_question(SqlWrite& scope, const QuestionData& q, const Actor& by,
+                                          std::optional<std::string> id, std::int64_t revision) {
+  if (!id) id = new_record_id();
   std::string columns =
       "id, type, difficulty, status, category_id, title, answer, analysis, options, "
       "sub_questions, tags, search_text, has_analysis, has_tags, has_options, created_at, "
-      "updated_at";
-  std::string values = "$1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $16";
-  auto params = question_params(id, q, q.status.value_or("active"), scope.now());
+      "updated_at, revision, updated_by, updated_by_name, operation";
+  std::string values =
+      "$1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $16, "
+      "CAST($17 AS BIGINT), $18, $19, $20";
+  auto params = question_params(*id, q, q.status.value_or("active"), scope.now());
+  params.insert(params.end(), {revision, who_id(by), who_name(by), q.operation});
   for (auto& column : backend_->search_columns(q.search_text)) {
     params.push_back(std::move(column.value));
     columns += std::string(", ") + column.name;
@@ -72,58 +76,69 @@ std::string SqlBankStore::insert_question(SqlWrite& scope, const QuestionData& q
   const auto seq = inserted->integer(0);
   inserted.reset();
   write_tags(scope.db(), seq, q.tags);
-  return id;
+  return *id;
 }
 
-Result<std::string> SqlBankStore::create_question(const QuestionData& question) {
+Result<std::string> SqlBankStore::create_question(const QuestionData& question, const Actor& by) {
   return write([&](SqlWrite& scope) -> Result<std::string> {
     if (auto checked = check_category(scope.db(), question.category_id); !checked) {
       return checked.error();
     }
-    return insert_question(scope, question);
+    return insert_question(scope, question, by);
   });
 }
 
-Status SqlBankStore::update_question(const std::string& id, const QuestionData& q) {
+Status SqlBankStore::update_question(const std::string& id, const QuestionData& q,
+                                     const Actor& by) {
   return write([&](SqlWrite& scope) -> Status {
     auto& db = scope.db();
-    auto found = db.query("SELECT seq FROM questions WHERE id = $1", {id});
-    if (!found->next()) return make_error(ErrorKind::not_found, "题目不存在");
-    const auto seq = found->integer(0);
-    found.reset();
-    if (auto checked = check_category(db, q.category_id); !checked) return checked.error();
+    auto stored = load_for_write(db, id);
+    if (!stored) return make_error(ErrorKind::not_found, "题目不存在");
+    // Bank writes follow each other, so the revision read here is the one the update replaces.
+    if (q.base_revision && *q.base_revision != stored->revision) {
+      Error conflict = make_error(ErrorKind::conflict, "该题目已被其他人修改（当前版本 " +
+                                                           std::to_string(stored->revision) + "）");
+      conflict.current_json = stored->record.dump();
+      return conflict;
+    }
+    QuestionData written = q;
+    // A restored version may name a category deleted since: it comes back uncategorised.
+    if (q.operation == "restore" && q.category_id && !row_exists(db, "categories", *q.category_id))
+      written.category_id.reset();
+    if (auto checked = check_category(db, written.category_id); !checked) return checked.error();
+    keep_version(scope, *stored);
     // A question sent without a status keeps the one it has.
     std::string sql =
         "UPDATE questions SET type = $2, difficulty = $3, status = coalesce(CAST($4 AS TEXT), "
         "status), category_id = $5, title = $6, answer = $7, analysis = $8, options = $9, "
         "sub_questions = $10, tags = $11, search_text = $12, has_analysis = $13, has_tags = $14, "
-        "has_options = $15, updated_at = $16";
-    auto params = question_params(seq, q, q.status, scope.now());
-    for (auto& column : backend_->search_columns(q.search_text)) {
+        "has_options = $15, updated_at = $16, revision = revision + 1, updated_by = $17, "
+        "updated_by_name = $18, operation = $19";
+    auto params = question_params(stored->seq, written, written.status, scope.now());
+    params.insert(params.end(), {who_id(by), who_name(by), written.operation});
+    for (auto& column : backend_->search_columns(written.search_text)) {
       params.push_back(std::move(column.value));
       sql += std::string(", ") + column.name + " = CAST($" + std::to_string(params.size()) +
              " AS " + column.type + ")";
     }
     db.exec(sql + " WHERE seq = $1", params);
-    write_tags(db, seq, q.tags);
+    write_tags(db, stored->seq, written.tags);
     return ok_status();
   });
 }
 
-Status SqlBankStore::delete_question(const std::string& id) {
+Status SqlBankStore::delete_question(const std::string& id, const Actor& by) {
   return write([&](SqlWrite& scope) -> Status {
-    if (scope.db().exec("DELETE FROM questions WHERE id = $1", {id}) == 0) {
-      return make_error(ErrorKind::not_found, "题目不存在");
-    }
+    if (!retire_question(scope, id, by)) return make_error(ErrorKind::not_found, "题目不存在");
     return ok_status();
   });
 }
 
-Result<std::int64_t> SqlBankStore::delete_questions(const std::vector<std::string>& ids) {
+Result<std::int64_t> SqlBankStore::delete_questions(const std::vector<std::string>& ids,
+                                                    const Actor& by) {
   return write([&](SqlWrite& scope) -> Result<std::int64_t> {
     std::int64_t deleted = 0;
-    for (const auto& id : ids)
-      deleted += scope.db().exec("DELETE FROM questions WHERE id = $1", {id});
+    for (const auto& id : ids) deleted += retire_question(scope, id, by) ? 1 : 0;
     return deleted;
   });
 }
@@ -143,38 +158,45 @@ Result<json> SqlBankStore::question_tags() {
 }
 
 std::int64_t SqlBankStore::rewrite_tags(
-    SqlWrite& scope, const TagRef& tag,
+    SqlWrite& scope, const TagRef& tag, const Actor& by,
     FunctionRef<std::vector<TagRef>(std::vector<TagRef>)> rewrite) {
   auto& db = scope.db();
-  std::vector<std::pair<std::int64_t, std::string>> carriers;
+  std::vector<std::string> carriers;
   {
     auto rows = db.query(
-        "SELECT q.seq, q.tags FROM questions q WHERE q.seq IN "
+        "SELECT q.id FROM questions q WHERE q.seq IN "
         "(SELECT question_seq FROM question_tags WHERE kind = $1 AND value = $2)",
         {tag.kind, tag.value});
-    while (rows->next()) carriers.emplace_back(rows->integer(0), rows->text(1));
+    while (rows->next()) carriers.push_back(rows->text(0));
   }
-  for (const auto& [seq, text] : carriers) {
-    const auto tags = rewrite(parse_tags(text));
-    db.exec("UPDATE questions SET tags = $2, has_tags = $3, updated_at = $4 WHERE seq = $1",
-            {seq, tags_text(tags), !tags.empty(), scope.now()});
-    write_tags(db, seq, tags);
+  for (const auto& id : carriers) {
+    auto stored = load_for_write(db, id);
+    keep_version(scope, *stored);
+    const auto tags = rewrite(parse_tags(stored->record["tags"].dump()));
+    db.exec(
+        "UPDATE questions SET tags = $2, has_tags = $3, updated_at = $4, revision = revision + 1, "
+        "updated_by = $5, updated_by_name = $6, operation = 'edit' WHERE seq = $1",
+        {stored->seq, tags_text(tags), !tags.empty(), scope.now(), who_id(by), who_name(by)});
+    write_tags(db, stored->seq, tags);
   }
   return static_cast<std::int64_t>(carriers.size());
 }
 
-Result<std::int64_t> SqlBankStore::rename_tag(const TagRef& tag, const std::string& to) {
+Result<std::int64_t> SqlBankStore::rename_tag(const TagRef& tag, const std::string& to,
+                                              const Actor& by) {
   if (tag.value == to) return std::int64_t{0};
   return write([&](SqlWrite& scope) -> Result<std::int64_t> {
-    return rewrite_tags(
-        scope, tag, [&](const std::vector<TagRef>& tags) { return renamed_tag(tags, tag, to); });
+    return rewrite_tags(scope, tag, by, [&](const std::vector<TagRef>& tags) {
+      return renamed_tag(tags, tag, to);
+    });
   });
 }
 
-Result<std::int64_t> SqlBankStore::delete_tag(const TagRef& tag) {
+Result<std::int64_t> SqlBankStore::delete_tag(const TagRef& tag, const Actor& by) {
   return write([&](SqlWrite& scope) -> Result<std::int64_t> {
-    return rewrite_tags(
-        scope, tag, [&](std::vector<TagRef> tags) { return without_tag(std::move(tags), tag); });
+    return rewrite_tags(scope, tag, by, [&](std::vector<TagRef> tags) {
+      return without_tag(std::move(tags), tag);
+    });
   });
 }
 

@@ -9,8 +9,8 @@ namespace varnel::store {
 
 class SqliteBankStore final : public SqlBankStore {
  public:
-  explicit SqliteBankStore(Database& database)
-      : SqlBankStore(std::make_unique<SqliteBackend>(database)) {}
+  explicit SqliteBankStore(Database& database, HistoryPolicy history = {})
+      : SqlBankStore(std::make_unique<SqliteBackend>(database), history) {}
 };
 
 }  // namespace varnel::store

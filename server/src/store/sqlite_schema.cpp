@@ -9,7 +9,7 @@ namespace varnel::store {
 namespace {
 
 // Append only: a released migration never changes.
-constexpr std::array<const char*, 3> kMigrations = {
+constexpr std::array<const char*, 4> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id TEXT PRIMARY KEY,
@@ -189,6 +189,35 @@ AFTER UPDATE OF category_id, type, difficulty, status ON questions BEGIN
     VALUES (coalesce(new.category_id, ''), new.type, new.difficulty, new.status, 1)
     ON CONFLICT DO UPDATE SET n = n + 1;
 END;
+)sql",
+    // Revisions: every write to a question, paper or category raises its own by one. A question
+    // keeps who made its current version and how; each write first keeps the version it replaces
+    // in question_revisions, and a deleted question waits in deleted_questions with its history.
+    R"sql(
+ALTER TABLE questions ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE questions ADD COLUMN updated_by TEXT;
+ALTER TABLE questions ADD COLUMN updated_by_name TEXT;
+ALTER TABLE questions ADD COLUMN operation TEXT NOT NULL DEFAULT 'edit';
+ALTER TABLE papers ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE categories ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;
+CREATE TABLE question_revisions (
+  question_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  record TEXT NOT NULL,  -- the question as the client read it
+  updated_at TEXT NOT NULL,
+  updated_by TEXT,
+  updated_by_name TEXT,
+  operation TEXT NOT NULL,
+  PRIMARY KEY (question_id, revision)
+) WITHOUT ROWID;
+CREATE TABLE deleted_questions (
+  id TEXT PRIMARY KEY,
+  revision INTEGER NOT NULL,  -- its last version, kept in question_revisions
+  deleted_at TEXT NOT NULL,
+  deleted_by TEXT,
+  deleted_by_name TEXT
+);
+CREATE INDEX deleted_questions_by_time ON deleted_questions(deleted_at);
 )sql",
 };
 
