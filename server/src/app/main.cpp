@@ -14,6 +14,10 @@ void print_usage() {
          "       varnel-server user ...            manage accounts (user --help)\n"
          "       varnel-server migrate ...         move a SQLite bank to PostgreSQL "
          "(migrate --help)\n"
+         "       varnel-server backup ...          archive the bank and its images "
+         "(backup --help)\n"
+         "       varnel-server restore ...         unpack an archive into an empty data "
+         "folder\n"
          "       varnel-server publish-desktop FILE.deb   offer a desktop update to the clients "
          "(publish-desktop --help)\n"
          "       varnel-server --version           print the version\n"
@@ -32,6 +36,8 @@ int main(int argc, char** argv) {
   if (command == "serve") return run_serve(argc, argv, 2);
   if (command == "user") return run_user_command(argc, argv, 2);
   if (command == "migrate") return run_migrate_command(argc, argv, 2);
+  if (command == "backup") return run_backup_command(argc, argv, 2, false);
+  if (command == "restore") return run_backup_command(argc, argv, 2, true);
   if (command == "publish-desktop") return run_publish_desktop(argc, argv, 2);
   if (command == "--version" || command == "version") {
     std::cout << "varnel-server " << varnel::build::kVersion << "\n";
