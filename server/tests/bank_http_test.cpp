@@ -80,6 +80,7 @@ TEST_P(BankHttp, EveryBankRouteRefusesARequestWithoutAValidToken) {
       {"POST", "/api/q/questions/x"},
       {"DELETE", "/api/q/questions/x"},
       {"POST", "/api/q/questions/batch-delete"},
+      {"POST", "/api/q/questions/paper-usage"},
       {"GET", "/api/q/question-tags"},
       {"POST", "/api/q/question-tags/rename"},
       {"POST", "/api/q/question-tags/delete"},
@@ -100,7 +101,7 @@ TEST_P(BankHttp, EveryBankRouteRefusesARequestWithoutAValidToken) {
       {"POST", "/api/media/upload"},
       {"POST", "/api/media/upload-by-url"},
   };
-  ASSERT_EQ(routes.size(), 30u);
+  ASSERT_EQ(routes.size(), 31u);
   for (const auto& token : {std::string(), std::string("forged-token")}) {
     for (const auto& [method, path] : routes) {
       Reply reply = method == "GET"    ? server().get(path, token)
@@ -460,6 +461,71 @@ TEST_P(BankHttp, ImportCreatesEverythingAndDeletePaperHonoursDeleteRelatedQuesti
   EXPECT_NE(refused.body["error"].get<std::string>().find("sections.0.questions.1.type"),
             std::string::npos);
   EXPECT_EQ(get("/api/q/papers").body.size(), before);
+}
+
+TEST_P(BankHttp, ImportStoresEachQuestionsScoreOnItsItemAndRefusesABadOne) {
+  json scored = question("有分值");
+  scored["score"] = 7.5;
+  json zero = question("零分");
+  zero["score"] = 0;
+  auto reply = post(
+      "/api/q/papers/import",
+      {{"title", "带分值"},
+       {"sections",
+        json::array(
+            {{{"title", "一"}, {"questions", json::array({scored, zero, question("无分值")})}}})}});
+  ASSERT_EQ(reply.status, 200) << reply.text;
+  const auto detail = get("/api/q/papers/" + reply.body["paperId"].get<std::string>()).body;
+  std::vector<json> scores;
+  for (const auto& item : detail["sections"][0]["items"]) scores.push_back(item["score"]);
+  EXPECT_EQ(scores, (std::vector<json>{7.5, 0, nullptr}));
+
+  const auto before = get("/api/q/papers").body.size();
+  for (const json& bad : {json(-1), json("5"), json::array({5})}) {
+    json wrong = question("坏分值");
+    wrong["score"] = bad;
+    auto refused = post(
+        "/api/q/papers/import",
+        {{"sections",
+          json::array({{{"title", "一"}, {"questions", json::array({question("好"), wrong})}}})}});
+    EXPECT_EQ(refused.status, 422) << bad;
+    EXPECT_NE(refused.body["error"].get<std::string>().find("sections.0.questions.1.score"),
+              std::string::npos)
+        << refused.text;
+  }
+  EXPECT_EQ(get("/api/q/papers").body.size(), before);
+}
+
+TEST_P(BankHttp, PaperUsageCountsEachPaperHoldingAnyOfTheQuestionsOnce) {
+  const auto used_twice = create("/api/q/questions", question("两份试卷都用"));
+  const auto used_once = create("/api/q/questions", question("一份试卷用"));
+  const auto unused = create("/api/q/questions", question("没有试卷用"));
+  auto paper_with = [&](const std::vector<std::string>& questions) {
+    const auto paper = create("/api/q/papers", {{"title", "引用卷"}});
+    const auto section = create("/api/q/paper-sections", {{"paperId", paper}, {"title", "一"}});
+    for (const auto& id : questions) {
+      create("/api/q/paper-items", {{"sectionId", section}, {"questionId", id}});
+    }
+    return paper;
+  };
+  paper_with({used_twice, used_once, used_twice});
+  paper_with({used_twice});
+
+  struct Case {
+    std::vector<std::string> ids;
+    int papers;
+  };
+  const std::vector<Case> cases = {
+      {{used_twice}, 2},        {{used_once}, 1}, {{unused}, 0},    {{used_twice, used_once}, 2},
+      {{unused, used_once}, 1}, {{}, 0},          {{"missing"}, 0},
+  };
+  for (const auto& c : cases) {
+    auto reply = post("/api/q/questions/paper-usage", {{"ids", c.ids}});
+    ASSERT_EQ(reply.status, 200) << reply.text;
+    EXPECT_EQ(reply.body["papers"], c.papers) << json(c.ids).dump();
+  }
+  EXPECT_EQ(post("/api/q/questions/paper-usage", {{"ids", "x"}}).status, 422);
+  EXPECT_EQ(post("/api/q/questions/paper-usage", json::object()).status, 422);
 }
 
 TEST_P(BankHttp, LargeAnswersAreGzippedForClientsThatAcceptItAndPlainOtherwise) {

@@ -107,6 +107,14 @@ Result<json> BankService::batch_delete_questions(const json& body, const store::
   return json{{"success", true}, {"deleted", *deleted}};
 }
 
+Result<json> BankService::question_paper_usage(const json& body) {
+  auto ids = read_id_list(body, "ids");
+  if (!ids) return ids.error();
+  auto papers = store_.papers_using(*ids);
+  if (!papers) return papers.error();
+  return json{{"papers", *papers}};
+}
+
 Result<json> BankService::list_question_revisions(const std::string& id, const std::string& page,
                                                   const std::string& page_size) {
   auto paging = read_page_request(page.empty() ? json() : json(page),

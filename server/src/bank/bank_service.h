@@ -41,6 +41,8 @@ class BankService {
                                          const json& body, const store::Actor& by = {});
   Result<json> list_deleted_questions(const json& body);
   Result<json> undelete_question(const std::string& id, const store::Actor& by = {});
+  // {papers}: how many papers hold at least one of the questions `ids`.
+  Result<json> question_paper_usage(const json& body);
 
   Result<json> get_question_tags();
   Result<json> rename_question_tag(const json& body, const store::Actor& by = {});

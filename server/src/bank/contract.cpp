@@ -430,19 +430,28 @@ Result<PaperImport> read_paper_import(const json& body, const BankLimits& limits
     if (title.is_string()) imported.title = text_of(title);
     const json& questions = member(section, "questions");
     if (!questions.is_array()) return invalid({{at + ".questions", "必须是数组"}});
-    imported.questions.reserve(questions.size());
+    imported.items.reserve(questions.size());
     for (std::size_t q = 0; q < questions.size(); ++q) {
       // The first broken question refuses the whole import.
       const std::string question_at = at + ".questions." + std::to_string(q);
-      store::QuestionData data;
-      check_question(questions[q], question_at, Rule::import, 0, issues, data, false);
+      store::ImportItem item;
+      check_question(questions[q], question_at, Rule::import, 0, issues, item.question, false);
       if (issues.empty()) {
-        if (auto too_large = size_issue(data, question_at, limits)) {
+        if (auto too_large = size_issue(item.question, question_at, limits)) {
           issues.push_back(std::move(*too_large));
         }
       }
+      // The score of the question's item in the paper: a number of zero or more, or absent.
+      if (issues.empty() && questions[q].is_object()) {
+        const json& score = member(questions[q], "score");
+        if (score.is_number() && score.get<double>() >= 0) {
+          item.score = score.get<double>();
+        } else if (!score.is_null()) {
+          issues.push_back({question_at + ".score", "必须是不小于 0 的数字"});
+        }
+      }
       if (!issues.empty()) return invalid(issues);
-      imported.questions.push_back(std::move(data));
+      imported.items.push_back(std::move(item));
     }
     out.sections.push_back(std::move(imported));
   }

@@ -57,6 +57,7 @@ struct PaperImport {
   std::string title;
   std::vector<store::ImportSection> sections;
 };
+// importPaper; each question may carry `score`, its item's score in the paper.
 Result<PaperImport> read_paper_import(const json& body, const BankLimits& limits);
 
 Result<store::CategoryCreate> read_category_create(const json& body);

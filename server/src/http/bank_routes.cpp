@@ -91,6 +91,8 @@ void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::Ban
           [&bank](Req, Body body, By by) { return bank.batch_delete_questions(body, by); });
   list("questions/deleted/list",
        [&bank](Req, Body body) { return bank.list_deleted_questions(body); });
+  list("questions/paper-usage",
+       [&bank](Req, Body body) { return bank.question_paper_usage(body); });
   post_as("questions", [&bank](Req, Body body, By by) { return bank.create_question(body, by); });
   // A question's history and its undelete, before the plain ":id" routes.
   get(std::string("questions/") + kId + "/revisions", [&bank](Req req, Body) {

@@ -119,9 +119,15 @@ struct ItemFields {
   std::optional<std::int64_t> base_revision;
 };
 
+// One imported question and the score its item in the paper carries (unset: none).
+struct ImportItem {
+  QuestionData question;
+  std::optional<double> score;
+};
+
 struct ImportSection {
   std::string title;
-  std::vector<QuestionData> questions;
+  std::vector<ImportItem> items;
 };
 
 }  // namespace varnel::store

@@ -34,6 +34,8 @@ class BankStore {
   virtual Status delete_question(const std::string& id, const Actor& by) = 0;
   virtual Result<std::int64_t> delete_questions(const std::vector<std::string>& ids,
                                                 const Actor& by) = 0;
+  // How many papers hold at least one of these questions.
+  virtual Result<std::int64_t> papers_using(const std::vector<std::string>& question_ids) = 0;
 
   // {items: [{revision, updatedAt, updatedBy, operation}], total}: the current version and the
   // kept ones, newest first.

@@ -232,4 +232,19 @@ Status SqlBankStore::reorder_items(const std::vector<std::string>& ids,
   });
 }
 
+Result<std::int64_t> SqlBankStore::papers_using(const std::vector<std::string>& question_ids) {
+  return read([&](SqlSession& db) -> Result<std::int64_t> {
+    // One query per question keeps the statement within every database's parameter limit.
+    std::set<std::string> papers;
+    for (const auto& id : question_ids) {
+      auto rows = db.query(
+          "SELECT DISTINCT s.paper_id FROM paper_items i "
+          "JOIN paper_sections s ON s.id = i.section_id WHERE i.question_id = $1",
+          {id});
+      while (rows->next()) papers.insert(rows->text(0));
+    }
+    return static_cast<std::int64_t>(papers.size());
+  });
+}
+
 }  // namespace varnel::store

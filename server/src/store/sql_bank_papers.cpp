@@ -138,14 +138,15 @@ Result<std::string> SqlBankStore::import_paper(const std::string& title,
       db.exec(
           "INSERT INTO paper_sections (id, paper_id, title, sort_order) VALUES ($1, $2, $3, $4)",
           {section_id, paper_id, sections[s].title, static_cast<double>(s)});
-      for (std::size_t i = 0; i < sections[s].questions.size(); ++i) {
-        QuestionData imported = sections[s].questions[i];
+      for (std::size_t i = 0; i < sections[s].items.size(); ++i) {
+        const auto& item = sections[s].items[i];
+        QuestionData imported = item.question;
         imported.operation = "import";
         const auto question_id = insert_question(scope, imported, by);
         db.exec(
-            "INSERT INTO paper_items (id, section_id, question_id, sort_order) "
-            "VALUES ($1, $2, $3, $4)",
-            {new_record_id(), section_id, question_id, static_cast<double>(i)});
+            "INSERT INTO paper_items (id, section_id, question_id, score, sort_order) "
+            "VALUES ($1, $2, $3, $4, $5)",
+            {new_record_id(), section_id, question_id, item.score, static_cast<double>(i)});
       }
     }
     return paper_id;

@@ -34,6 +34,7 @@ class SqlBankStore : public BankStore {
   Status delete_question(const std::string& id, const Actor& by) override;
   Result<std::int64_t> delete_questions(const std::vector<std::string>& ids,
                                         const Actor& by) override;
+  Result<std::int64_t> papers_using(const std::vector<std::string>& question_ids) override;
 
   Result<json> question_revisions(const std::string& id, std::int64_t page,
                                   std::int64_t page_size) override;
