@@ -136,6 +136,8 @@ export type ImportQuestion = {
   analysis: JSONContent | null;
   options?: { label: string; value: JSONContent | null; isAnswer?: boolean }[];
   subQuestions?: ImportQuestion[];
+  /** The score of the question's item in the new paper; read on a section's questions, not on parts. */
+  score?: number;
 };
 
 export type ImportPaperRequest = {

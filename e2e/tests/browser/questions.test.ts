@@ -1,7 +1,8 @@
 // The question list in Chromium against a seeded varnel-server: the address, the list request and
 // the chips agree; paging and sorting replace the history entry; batch archive stops at a question
 // deleted behind the screen's back; archived questions brought back per row and as a batch; a row
-// click opens its question; row delete; no serious accessibility violation.
+// click opens its question; row delete; the papers a deleted question is taken out of, named before
+// deleting; no serious accessibility violation.
 
 import { ADMIN } from "@varnel/test-support/varnel-server";
 import type { Page } from "playwright-core";
@@ -291,6 +292,55 @@ describe("the question list", () => {
     expect(await titles(page)).not.toContain("填空1");
     expect((await api("GET", `/api/q/questions/${idOf("填空1")}`)).status).toBe(404);
     expect(await totalText(page)).toBe("共 15 条数据");
+  });
+
+  it("says how many papers use the questions before deleting them, alone or as a batch", async () => {
+    for (const name of ["一", "二", "三"]) await seed(`试卷引用${name}`, "short_answer");
+    const paperHolding = async (title: string, questions: string[]) => {
+      const paper = ((await api("POST", "/api/q/papers", { title })).json as { id: string }).id;
+      const section = await api("POST", "/api/q/paper-sections", { paperId: paper, title: "一、简答题" });
+      const sectionId = (section.json as { id: string }).id;
+      for (const title of questions)
+        await api("POST", "/api/q/paper-items", { sectionId, questionId: idOf(title) });
+      return paper;
+    };
+    const first = await paperHolding("引用卷甲", ["试卷引用一", "试卷引用二"]);
+    const second = await paperHolding("引用卷乙", ["试卷引用一"]);
+    const items = async (paper: string) =>
+      (
+        (await api("GET", `/api/q/papers/${paper}`)).json as { sections: { items: unknown[] }[] }
+      ).sections.flatMap((section) => section.items).length;
+
+    const { page } = await openList(`?search=${encodeURIComponent("试卷引用")}`);
+    await waitForTotal(page, 3);
+    const row = (title: string) =>
+      page.locator("tbody tr").filter({ has: page.getByRole("cell", { name: title, exact: true }) });
+    const confirm = page.getByRole("dialog").filter({ hasText: "确定要删除此题目吗？" });
+
+    // A question no paper holds: nothing more is said, and 取消 keeps it.
+    await row("试卷引用三").getByRole("button", { name: "删除" }).click();
+    await confirm.getByText("正在查询使用该题目的试卷…").waitFor({ state: "detached" });
+    expect(await confirm.innerText()).not.toContain("份试卷使用");
+    await confirm.getByRole("button", { name: "取消" }).click();
+    await confirm.waitFor({ state: "detached" });
+
+    await row("试卷引用一").getByRole("button", { name: "删除" }).click();
+    await confirm.getByText("该题目被 2 份试卷使用，删除后将从这些试卷中移除").waitFor();
+    expect(await seriousViolations(page)).toEqual([]);
+    await confirm.getByRole("button", { name: "确定" }).click();
+    await waitForTotal(page, 2);
+    expect([await items(first), await items(second)]).toEqual([1, 0]);
+
+    await page.getByRole("checkbox", { name: "选择本页全部题目" }).click();
+    await page
+      .getByRole("toolbar", { name: "针对 2 个已选 题目 的批量操作" })
+      .getByRole("button", { name: "批量删除" })
+      .click();
+    const batch = page.getByRole("dialog").filter({ hasText: "批量删除确认" });
+    await batch.getByText("所选题目被 1 份试卷使用，删除后将从这些试卷中移除").waitFor();
+    await batch.getByRole("button", { name: "确定" }).click();
+    await waitForTotal(page, 0);
+    expect(await items(first)).toBe(0);
   });
 
   it("has no critical or serious accessibility violation, with chips and the batch bar shown", async () => {

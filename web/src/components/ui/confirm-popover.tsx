@@ -2,7 +2,7 @@
 // the action runs both buttons are disabled; an error that reaches here keeps the popover open with
 // its message, anything else closes it.
 import { TriangleAlert } from "lucide-react";
-import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type ReactNode, useEffect, useId, useRef, useState } from "react";
 import { Button } from "./button";
 import { errorMessage } from "./error-message";
 import { Popover, PopoverAnchor, PopoverContent, PopoverTrigger } from "./popover";
@@ -111,17 +111,22 @@ function ConfirmContent({
   onCloseAutoFocus,
 }: Omit<ConfirmOptions, "onConfirm"> &
   ReturnType<typeof useConfirmState> & { onCloseAutoFocus?: (event: Event) => void }) {
+  // The popover is a dialog: its title names it.
+  const titleId = useId();
   return (
     <PopoverContent
       side={side}
       align={align}
       className="flex flex-col gap-3"
+      aria-labelledby={titleId}
       onCloseAutoFocus={onCloseAutoFocus}
     >
       <div className="flex gap-2">
         <TriangleAlert aria-hidden className="mt-0.5 size-4 shrink-0 text-destructive" />
         <div className="flex flex-col gap-1">
-          <p className="text-sm font-medium">{title}</p>
+          <p id={titleId} className="text-sm font-medium">
+            {title}
+          </p>
           {error ? (
             <p role="alert" className="text-sm text-destructive">
               {error}

@@ -95,6 +95,7 @@ export function createHttpQApi(config: ServerConnectionConfig): QApi {
     updateQuestion: call("updateQuestion"),
     deleteQuestion: call("deleteQuestion"),
     batchDeleteQuestions: call("batchDeleteQuestions"),
+    getQuestionPaperUsage: call("getQuestionPaperUsage"),
     listQuestionRevisions: call("listQuestionRevisions"),
     getQuestionRevision: call("getQuestionRevision"),
     restoreQuestionRevision: call("restoreQuestionRevision"),

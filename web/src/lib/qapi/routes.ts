@@ -16,6 +16,7 @@ export const BANK_ROUTES: Record<QApiOperation, BankRoute> = {
   updateQuestion: { method: "POST", path: "/api/q/questions/:id" },
   deleteQuestion: { method: "DELETE", path: "/api/q/questions/:id" },
   batchDeleteQuestions: { method: "POST", path: "/api/q/questions/batch-delete" },
+  getQuestionPaperUsage: { method: "POST", path: "/api/q/questions/paper-usage" },
   listQuestionRevisions: { method: "GET", path: "/api/q/questions/:id/revisions" },
   getQuestionRevision: { method: "GET", path: "/api/q/questions/:id/revisions/:revision" },
   restoreQuestionRevision: { method: "POST", path: "/api/q/questions/:id/revisions/:revision/restore" },

@@ -85,6 +85,8 @@ export interface QApi {
   updateQuestion(question: QuestionUpdateInput): Promise<unknown>;
   deleteQuestion(args: IdArgs): Promise<unknown>;
   batchDeleteQuestions(args: { ids: string[] }): Promise<unknown>;
+  /** How many papers hold at least one of the questions. */
+  getQuestionPaperUsage(args: { ids: string[] }): Promise<{ papers: number }>;
   listQuestionRevisions(args: IdArgs & PageArgs): Promise<QuestionRevisionPage>;
   getQuestionRevision(args: RevisionArgs): Promise<Question>;
   restoreQuestionRevision(args: RevisionArgs): Promise<Question>;

@@ -1,6 +1,6 @@
 // The floating bar of actions on the selected rows.
 import { Archive, ArchiveRestore, Trash2, X } from "lucide-react";
-import { type KeyboardEvent, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, type ReactNode, useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { ConfirmPopover } from "@/components/ui/confirm-popover";
 import { Tooltip } from "@/components/ui/tooltip";
@@ -17,11 +17,21 @@ export type BatchBarProps = {
   onClear: () => void;
   onArchive: () => Promise<unknown>;
   onDelete: () => Promise<unknown>;
+  /** Shown in the delete confirmation, under its title. */
+  deleteNote?: ReactNode;
   /** Given while the list shows archived questions: brings the selected ones back. */
   onRestore?: () => Promise<unknown>;
 };
 
-export function BatchBar({ count, selectionKey, onClear, onArchive, onDelete, onRestore }: BatchBarProps) {
+export function BatchBar({
+  count,
+  selectionKey,
+  onClear,
+  onArchive,
+  onDelete,
+  deleteNote,
+  onRestore,
+}: BatchBarProps) {
   const bar = useRef<HTMLDivElement>(null);
   const announcement = useAnnouncement(count, selectionKey);
 
@@ -94,7 +104,7 @@ export function BatchBar({ count, selectionKey, onClear, onArchive, onDelete, on
               批量归档
             </Button>
           </ConfirmPopover>
-          <ConfirmPopover title="批量删除确认" onConfirm={onDelete} side="top">
+          <ConfirmPopover title="批量删除确认" description={deleteNote} onConfirm={onDelete} side="top">
             <Button variant="destructive" size="sm">
               <Trash2 aria-hidden />
               批量删除

@@ -46,6 +46,7 @@ import {
 } from "./list-address";
 import { ListPager } from "./list-pager";
 import { ListToolbar } from "./list-toolbar";
+import { PaperUsageNote } from "./paper-usage";
 import { QuestionRow, questionOpenedBy } from "./question-row";
 
 export type QuestionListPageProps = {
@@ -272,6 +273,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
         anchor={deleting?.button ?? null}
         onClose={() => setDeleting(null)}
         title="确定要删除此题目吗？"
+        description={deleting && <PaperUsageNote ids={[deleting.id]} />}
         align="end"
         onConfirm={() => (deleting ? deleteQuestion(deleting.id) : undefined)}
       />
@@ -289,6 +291,7 @@ export function QuestionListPage({ search, onSearchChange }: QuestionListPagePro
         onClear={clearSelection}
         onArchive={batchArchive}
         onDelete={batchDelete}
+        deleteNote={<PaperUsageNote ids={selectedIds(selectedRows)} />}
         onRestore={showsArchived ? batchRestore : undefined}
       />
     </div>
