@@ -8,15 +8,14 @@ import { useState } from "react";
 import { toast } from "sonner";
 import { LazyRichInput } from "@/components/rich-input/lazy";
 import { Button } from "@/components/ui/button";
-import { errorMessage } from "@/components/ui/error-message";
 import { useWordImport, WordImportButton, WordImportWarnings } from "@/lib/docx-import/word-import";
-import { runAction, withBaseRevision } from "@/lib/qapi/action";
+import { runAction } from "@/lib/qapi/action";
 import { useQApi } from "@/lib/qapi/provider";
 import { bankKeys, invalidateBankKeys } from "@/lib/qapi/query-keys";
 import type { JSONContent } from "@/lib/records";
 import { arrangeWordPaper } from "./docx/word-paper";
 import { pastedPaperLines } from "./dollar-formulas";
-import { holdsUnsavedPicture, importedPaperId, importPaperRequest, itemScoreUpdates } from "./import-request";
+import { holdsUnsavedPicture, importedPaperId, importPaperRequest } from "./import-request";
 import { type PaperPreview, parsePaper } from "./paper-grammar";
 import { PreviewPanel } from "./preview-panel";
 import { usePreviewDuplicates } from "./use-preview-duplicates";
@@ -47,22 +46,6 @@ export function ImportPage() {
     setTouched(true);
   }, arrangeWordPaper);
 
-  // The import request holds no scores: they go onto the new paper's items once it exists. The paper
-  // is there either way, so a failure here is said as such and the user fixes scores in the paper.
-  const writeScores = async (paperId: string, shown: PaperPreview) => {
-    try {
-      const paper = await qApi.getPaper({ id: paperId });
-      if (paper === undefined) return;
-      let revision = paper.revision;
-      for (const update of itemScoreUpdates(shown, paper)) {
-        await qApi.updatePaperItem(withBaseRevision(update, revision));
-        if (revision !== undefined) revision += 1;
-      }
-    } catch (error) {
-      toast.warning(`试卷已导入，但分值未能全部写入：${errorMessage(error, "请求失败")}，请在试卷中调整`);
-    }
-  };
-
   const confirmImport = async (shown: PaperPreview) => {
     const request = importPaperRequest(shown);
     if (holdsUnsavedPicture(request)) {
@@ -76,7 +59,6 @@ export function ImportPage() {
       fallback: "导入试卷失败",
       followUp: async (answer) => {
         const paperId = importedPaperId(answer);
-        if (paperId !== null) await writeScores(paperId, shown);
         await invalidateBankKeys(queryClient, bankKeys.papers());
         if (paperId !== null) await navigate({ to: "/q/papers/$id", params: { id: paperId } });
       },

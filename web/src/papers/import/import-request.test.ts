@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import { type RunningServer, signIn, startServer } from "@varnel/test-support/varnel-server";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { createHttpQApi, type QApi } from "@/lib/qapi";
-import { holdsUnsavedPicture, importedPaperId, importPaperRequest, itemScoreUpdates } from "./import-request";
+import { holdsUnsavedPicture, importedPaperId, importPaperRequest } from "./import-request";
 import { parsePaper } from "./paper-grammar";
 import { sampleDocument, samplePath, textDocument } from "./paste-fixtures";
 
@@ -114,11 +114,8 @@ describe("importing the sample papers", () => {
     const composite = paper?.sections.flatMap((s) => s.items).find((i) => i.question.type === "composite");
     expect(composite?.question.subQuestions).toHaveLength(2);
 
-    // The scores of the paste land on the new paper's items.
-    for (const update of itemScoreUpdates(preview, paper ?? { sections: [] }))
-      await qApi.updatePaperItem(update);
-    const scored = await qApi.getPaper({ id: paperId ?? "" });
-    const scores = scored?.sections.flatMap((s) => s.items.map((i) => i.score ?? null));
+    // The scores of the paste are on the new paper's items from the one request.
+    const scores = paper?.sections.flatMap((s) => s.items.map((i) => i.score ?? null));
     expect(scores).toEqual(preview.sections.flatMap((s) => s.questions.map((q) => q.score)));
   });
 });

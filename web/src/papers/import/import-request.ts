@@ -1,5 +1,5 @@
 // The preview as the one request the server turns into a paper, its sections and new questions.
-import type { ImportPaperRequest, ImportQuestion, PaperDetail } from "@/lib/records";
+import type { ImportPaperRequest, ImportQuestion } from "@/lib/records";
 import { blankDocument } from "@/lib/records/content";
 import type { StructuredQuestion } from "@/lib/structured-text";
 import type { PaperPreview } from "./paper-grammar";
@@ -21,32 +21,18 @@ function importQuestion(question: StructuredQuestion): ImportQuestion {
   };
 }
 
-/** Difficulty, category, tags and status are left to the server's defaults. */
+/** Difficulty, category, tags and status are left to the server's defaults; a read score goes with its question. */
 export function importPaperRequest(preview: PaperPreview): ImportPaperRequest {
   return {
     title: preview.title,
     sections: preview.sections.map((section) => ({
       title: section.title,
-      questions: section.questions.map(importQuestion),
+      questions: section.questions.map((question) => ({
+        ...importQuestion(question),
+        ...(question.score !== null ? { score: question.score } : {}),
+      })),
     })),
   };
-}
-
-export type ScoreUpdate = { id: string; score: number };
-
-/**
- * The scores the preview gives, as updates of the new paper's items: the server creates the items
- * in the request's order, so the n-th item of a section is the n-th question of its preview section.
- */
-export function itemScoreUpdates(preview: PaperPreview, paper: Pick<PaperDetail, "sections">): ScoreUpdate[] {
-  return preview.sections.flatMap((section, s) =>
-    section.questions.flatMap((question, i) => {
-      const item = paper.sections[s]?.items[i];
-      return item !== undefined && question.score !== null && item.score !== question.score
-        ? [{ id: item.id, score: question.score }]
-        : [];
-    }),
-  );
 }
 
 /** The new paper's id when the answer holds one as text. */
