@@ -1,5 +1,6 @@
 // varnel-bench-load: listQuestions under load on loopback (wrk) beside the bare SQLite time of the
-// same query, importPaper of a 200-question paper, and the server's peak memory.
+// same query, importPaper of a 200-question paper, the server's peak memory, and what keeping a
+// question's history costs.
 // No arguments: a modest run (10 000 questions, 3 s per point). See --help for bigger runs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "bank/list_request.h"
+#include "history_bench.h"
 #include "seed.h"
 #include "store/sqlite_database.h"
 #include "store/sqlite_list_cache.h"
@@ -454,6 +456,7 @@ int main(int argc, char** argv) {
   const int status = stop_servers();
   std::printf("server stopped on SIGTERM with exit code %d\n",
               WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  varnel::bench::print_history_costs(scratch);
   fs::remove_all(scratch);
   if (temporary) fs::remove_all(data_dir);
   return 0;
