@@ -80,8 +80,12 @@ WriteCosts measure(const std::filesystem::path& folder, std::int64_t versions_ke
 }  // namespace
 
 void print_history_costs(const std::filesystem::path& scratch) {
-  const auto kept = measure(scratch / "history-kept", 50);
+  // A first round warms the allocator, the page cache and SQLite; the second is measured, in
+  // the other order, so that neither side gains from going last.
+  measure(scratch / "history-warm-kept", 50);
+  measure(scratch / "history-warm-none", 0);
   const auto none = measure(scratch / "history-none", 0);
+  const auto kept = measure(scratch / "history-kept", 50);
   std::printf("\nquestion history on SQLite, through the bank service (50 versions kept / none)\n");
   std::printf("updateQuestion median: %.2f ms / %.2f ms (%.2fx)\n", kept.update_ms, none.update_ms,
               none.update_ms > 0 ? kept.update_ms / none.update_ms : 0.0);
