@@ -9,10 +9,12 @@ import type { JSONContent } from "@/lib/records/content";
 /** Below this many blocks a document goes in at once. */
 export const SLICED_FILL_BLOCKS = 200;
 /** The time one slice may take, building and drawing its blocks, before the browser gets its turn. */
-const SLICE_BUDGET_MS = 16;
+const SLICE_BUDGET_MS = 12;
 /** The first slice's size in blocks; later ones are sized by what the slices before them cost. */
 const FIRST_SLICE_BLOCKS = 12;
 const MIN_SLICE_BLOCKS = 10;
+/** New blocks are laid out in the frame after their slice: that cost is not counted, so it is capped. */
+const MAX_SLICE_BLOCKS = 60;
 
 export type SlicedFill = {
   /** Settles once the whole document is in, or the fill was stopped. */
@@ -67,7 +69,10 @@ export function fillBySlices(editor: Editor, value: JSONContent & { content: JSO
       editor.view.dispatch(tr);
       // Drawing costs far more than building (formulas, pictures): the next slice is sized by both.
       const spent = Math.max(performance.now() - started, 1);
-      size = Math.max(MIN_SLICE_BLOCKS, Math.min(size * 2, Math.round((size * SLICE_BUDGET_MS) / spent)));
+      size = Math.max(
+        MIN_SLICE_BLOCKS,
+        Math.min(MAX_SLICE_BLOCKS, size * 2, Math.round((size * SLICE_BUDGET_MS) / spent)),
+      );
       if (next < blocks.length) await yieldToBrowser();
     }
   })();
