@@ -47,6 +47,8 @@ if(VARNEL_BUILD_SERVER)
           COMPONENT server OPTIONAL PATTERN "*.map" EXCLUDE)
   # Debian 12 keeps packaged units in /lib/systemd/system.
   install(FILES ${VARNEL_PACKAGING_DIR}/server/varnel-server.service
+                ${VARNEL_PACKAGING_DIR}/server/varnel-server-backup.service
+                ${VARNEL_PACKAGING_DIR}/server/varnel-server-backup.timer
           DESTINATION /lib/systemd/system COMPONENT server)
   install(FILES ${VARNEL_PACKAGING_DIR}/server/varnel-server.sysusers
           DESTINATION lib/sysusers.d RENAME varnel-server.conf COMPONENT server)

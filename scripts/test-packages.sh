@@ -45,7 +45,7 @@ check() { # check NAME COMMAND...: one line per check, and a count at the end
 }
 
 echo "== lintian (errors fail the test)"
-lintian --fail-on error --no-tag-display-limit "$server_deb" "$desktop_deb" | sed 's/^/  /' ||
+lintian --fail-on error --tag-display-limit 0 "$server_deb" "$desktop_deb" | sed 's/^/  /' ||
   fail "lintian reported errors"
 
 # Every path the packages may touch, to compare after the purge.
@@ -79,8 +79,11 @@ missing=$(varnel-server --help | grep -o 'env VARNEL_[A-Z_]*' | cut -c5- | while
   grep -q "^#\?$name=" /etc/varnel-server/varnel-server.env || echo "$name"
 done)
 check "settings file lists every setting${missing:+ (missing: $(echo $missing))}" test -z "$missing"
-check "systemd-analyze verify varnel-server.service" \
-  systemd-analyze verify /lib/systemd/system/varnel-server.service
+check "systemd-analyze verify varnel-server.service and the backup timer" \
+  systemd-analyze verify /lib/systemd/system/varnel-server.service \
+  /lib/systemd/system/varnel-server-backup.service /lib/systemd/system/varnel-server-backup.timer
+check "backups folder /var/backups/varnel-server, 0700, owned by varnel-server" \
+  test "$(stat -c '%a %U' /var/backups/varnel-server)" = "700 varnel-server"
 
 port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
 VARNEL_WEB_DIR=/usr/share/varnel-server/web VARNEL_ADMIN_PASSWORD_FILE="$work/data/initial-admin-password" \
