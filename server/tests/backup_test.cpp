@@ -48,6 +48,7 @@ TEST(Backup, ASnapshotTakenWhileEightWritersRunRestoresEveryWriteAcknowledgedBef
   std::mutex acknowledged_mutex;
   std::set<std::string> acknowledged;  // before the backup began
   std::vector<std::thread> writers;
+  writers.reserve(8);
   for (int w = 0; w < 8; ++w) {
     writers.emplace_back([&, w] {
       for (int i = 0; !stop.load(); ++i) {

@@ -69,6 +69,7 @@ TEST_P(Revisions, ThirtyTwoConcurrentUpdatesFromOneRevisionLetExactlyOneThrough)
   std::atomic<int> ok{0};
   std::atomic<int> conflicts{0};
   std::vector<std::thread> writers;
+  writers.reserve(32);
   for (int i = 0; i < 32; ++i) {
     writers.emplace_back([&, i] {
       auto body = question("写者 " + std::to_string(i));

@@ -56,6 +56,7 @@ struct Failure {
 // Runs a program (no shell) and answers whether it exited with 0.
 bool run_program(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
