@@ -2,9 +2,11 @@
 // publish-desktop` (the real executable on real packages made by dpkg-deb) and the /metrics page.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bank_fixtures.h"
@@ -160,13 +162,24 @@ TEST(Metrics, CountsRequestsSignInRefusalsAndTheBankForLoopbackOnly) {
   const auto token = server.admin_token();
   ASSERT_EQ(server.post("/api/q/questions", question("一加一等于几？"), token).status, 200);
 
-  const auto after = server.get("/metrics");
+  // A request is counted once its answer has gone out, so a scrape may briefly trail the client.
+  const std::string questions =
+      R"(varnel_http_request_duration_seconds_count{route="/api/q/questions"})";
+  const auto counted = [&](const std::string& page) {
+    return sample(page, health) == health_before + 1 &&
+           sample(page, refusals) == sample(before.text, refusals) + 1 &&
+           sample(page, questions) >= 1;
+  };
+  Reply after;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    after = server.get("/metrics");
+    if (counted(after.text)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_EQ(sample(after.text, health), health_before + 1);
   EXPECT_EQ(sample(after.text, refusals), sample(before.text, refusals) + 1);
   EXPECT_EQ(sample(after.text, "varnel_bank_questions"), 1);
-  EXPECT_GE(
-      sample(after.text, R"(varnel_http_request_duration_seconds_count{route="/api/q/questions"})"),
-      1);
+  EXPECT_GE(sample(after.text, questions), 1);
   EXPECT_GE(sample(after.text, "varnel_read_turns"), 1);
 
   // Relayed by a proxy, the request is not the scraper's own.

@@ -1,8 +1,8 @@
 // `varnel-server publish-desktop FILE.deb [--notes TEXT] [--force]`: offers a desktop package to
 // the clients. The package goes into the data folder's downloads/desktop/ beside its checksum,
 // and latest.json, which the desktop's update check reads, names it.
-#include <sodium.h>
 #include <fcntl.h>
+#include <sodium.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +51,7 @@ std::optional<std::string> run(const std::vector<std::string>& args, int* exit_c
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -187,7 +188,8 @@ int run_publish_desktop(int argc, char** argv, int first) {
     if (arg == "--help" || arg == "-h") {
       std::cout << kPublishUsage;
       return 0;
-    } else if (arg == "--force") {
+    }
+    if (arg == "--force") {
       force = true;
     } else if (arg == "--notes" && has_value) {
       notes = argv[++i];
@@ -195,11 +197,11 @@ int run_publish_desktop(int argc, char** argv, int first) {
       data_dir = argv[++i];
     } else if (arg == "--public-url" && has_value) {
       public_url = argv[++i];
-    } else if (arg.rfind("--", 0) == 0) {
+    } else if (arg.rfind("--", 0) != 0) {
+      files.push_back(arg);
+    } else {
       std::cerr << kPublishUsage;
       return 2;
-    } else {
-      files.push_back(arg);
     }
   }
   if (files.size() != 1) {

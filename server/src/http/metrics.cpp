@@ -1,6 +1,8 @@
 #include "http/metrics.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 namespace varnel::http {
 
@@ -29,6 +31,10 @@ bool is_action(const std::string& segment) {
          segment == "batch-delete" || segment == "rename" || segment == "delete";
 }
 
+void append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const auto piece : pieces) out.append(piece);
+}
+
 std::string format_number(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -49,14 +55,13 @@ std::string route_label(const std::string& method, const std::string& path) {
     const bool known = path == "/api/auth/sign-in/username" || path == "/api/auth/sign-in/email" ||
                        path == "/api/auth/sign-out" || path == "/api/auth/get-session";
     route = known ? path : "/api/auth/other";
+  } else if (path == "/api/media/upload" || path == "/api/media/upload-by-url" ||
+             path == "/api/health" || path == "/metrics" || path == "/download") {
+    route = path;
   } else if (starts_with(path, "/api/media/downloads/")) {
     route = "/api/media/downloads/:file";
-  } else if (path == "/api/media/upload" || path == "/api/media/upload-by-url") {
-    route = path;
   } else if (starts_with(path, "/api/media/")) {
     route = "/api/media/:file";
-  } else if (path == "/api/health" || path == "/metrics" || path == "/download") {
-    route = path;
   } else if (starts_with(path, "/api/")) {
     route = "/api/other";
   } else {
@@ -94,32 +99,31 @@ std::string Metrics::render() const {
     out += "# TYPE varnel_http_requests_total counter\n";
     for (const auto& [key, count] : requests_) {
       const auto& [method, route, status] = key;
-      out += "varnel_http_requests_total{method=\"" + method + "\",route=\"" + route +
-             "\",status=\"" + std::to_string(status) + "\"} " + std::to_string(count) + "\n";
+      append(out, {"varnel_http_requests_total{method=\"", method, "\",route=\"", route,
+                   "\",status=\"", std::to_string(status), "\"} ", std::to_string(count), "\n"});
     }
     out +=
         "# HELP varnel_http_request_duration_seconds Time from the request head to the answer.\n";
     out += "# TYPE varnel_http_request_duration_seconds histogram\n";
+    const std::string_view prefix = "varnel_http_request_duration_seconds";
     for (const auto& [route, latency] : latency_) {
-      const std::string prefix = "varnel_http_request_duration_seconds";
       for (std::size_t i = 0; i < kBuckets.size(); ++i) {
-        out += prefix + "_bucket{route=\"" + route + "\",le=\"" + format_number(kBuckets[i]) +
-               "\"} " + std::to_string(latency.buckets[i]) + "\n";
+        append(out, {prefix, "_bucket{route=\"", route, "\",le=\"", format_number(kBuckets[i]),
+                     "\"} ", std::to_string(latency.buckets[i]), "\n"});
       }
-      out += prefix + "_bucket{route=\"" + route + "\",le=\"+Inf\"} " +
-             std::to_string(latency.count) + "\n";
-      out += prefix + "_sum{route=\"" + route + "\"} " + format_number(latency.sum) + "\n";
-      out += prefix + "_count{route=\"" + route + "\"} " + std::to_string(latency.count) + "\n";
+      append(out, {prefix, "_bucket{route=\"", route, "\",le=\"+Inf\"} ",
+                   std::to_string(latency.count), "\n"});
+      append(out, {prefix, "_sum{route=\"", route, "\"} ", format_number(latency.sum), "\n"});
+      append(out, {prefix, "_count{route=\"", route, "\"} ", std::to_string(latency.count), "\n"});
     }
   }
   out += "# HELP varnel_sign_in_refusals_total Sign-ins refused: wrong credentials or limits.\n";
   out += "# TYPE varnel_sign_in_refusals_total counter\n";
-  out += "varnel_sign_in_refusals_total " +
-         std::to_string(sign_in_refusals_.load(std::memory_order_relaxed)) + "\n";
+  append(out, {"varnel_sign_in_refusals_total ",
+               std::to_string(sign_in_refusals_.load(std::memory_order_relaxed)), "\n"});
   for (const auto& gauge : gauges_) {
-    out += "# HELP " + gauge.name + " " + gauge.help + "\n";
-    out += "# TYPE " + gauge.name + " gauge\n";
-    out += gauge.name + " " + format_number(gauge.read()) + "\n";
+    append(out, {"# HELP ", gauge.name, " ", gauge.help, "\n# TYPE ", gauge.name, " gauge\n",
+                 gauge.name, " ", format_number(gauge.read()), "\n"});
   }
   return out;
 }
