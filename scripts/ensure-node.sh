@@ -40,10 +40,11 @@ if ! node_ok; then
   node_ok || { echo "the fetched Node.js does not run here" >&2; exit 1; }
 fi
 
-# pnpm: when the Node.js in use has no npm to install it with (the bootstrapped one has none), the
-# registry's native pnpm build for this machine.
+# pnpm: beside a bootstrapped Node.js (which has no npm of its own; Debian's npm would run on its
+# Node 18), or where there is no npm at all, the registry's native pnpm build for this machine.
 want_pnpm=$(node -p 'require("./package.json").packageManager.split("@")[1]')
-if [ "$(pnpm --version 2>/dev/null || true)" != "$want_pnpm" ] && ! command -v npm >/dev/null; then
+if [ "$(pnpm --version 2>/dev/null || true)" != "$want_pnpm" ] &&
+  { [ -x "$prefix/bin/node" ] || ! command -v npm >/dev/null; }; then
   echo "== fetching pnpm $want_pnpm into $prefix"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
