@@ -54,11 +54,14 @@ describe("archiveQuestions", () => {
     await expect(archiveQuestions(qApi, ids)).resolves.toEqual({ changed: 2, total: 2, skipped: 0 });
     for (const id of ids) expect(await statusOf(id)).toBe("archived");
     const after = await qApi.getQuestion({ id: ids[0] ?? "" });
-    expect({ ...after, status: undefined, updatedAt: undefined }).toEqual({
+    expect({ ...after, status: undefined, updatedAt: undefined, revision: undefined }).toEqual({
       ...before,
       status: undefined,
       updatedAt: undefined,
+      revision: undefined,
     });
+    // The archive is a write of its own.
+    expect(after?.revision).toBe((before?.revision ?? 0) + 1);
   });
 
   it("stops at a question deleted meanwhile: the one before stays archived, the one after untouched", async () => {
