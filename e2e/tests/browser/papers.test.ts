@@ -226,8 +226,14 @@ describe("the papers", () => {
       .toEqual([sectionB, sectionA]);
     await expect.poll(() => screenItems(page)).toEqual([[b], [a, c, d]]);
     expect(reorders).toEqual([
-      { url: `${suite.server.url}/api/q/paper-items/reorder`, body: { itemIds: [b, a, c] } },
-      { url: `${suite.server.url}/api/q/paper-sections/reorder`, body: { sectionIds: [sectionB, sectionA] } },
+      {
+        url: `${suite.server.url}/api/q/paper-items/reorder`,
+        body: { itemIds: [b, a, c], baseRevision: expect.any(Number) },
+      },
+      {
+        url: `${suite.server.url}/api/q/paper-sections/reorder`,
+        body: { sectionIds: [sectionB, sectionA], baseRevision: expect.any(Number) },
+      },
     ]);
 
     for (const [id, typed] of [

@@ -79,7 +79,8 @@ export function ItemRow(props: ItemRowProps) {
               defaultValue={itemScore(item)}
               onBlur={(event) => {
                 const score = scoreToSend(event.currentTarget.value);
-                if (score !== null) props.onScore(score);
+                // Leaving the field unchanged writes nothing.
+                if (score !== null && score !== itemScore(item)) props.onScore(score);
               }}
               className="h-7 w-20 rounded-md border border-input bg-background px-2 text-sm text-foreground focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
             />

@@ -17,6 +17,7 @@ export function usePaperActions(paperId: string, revision?: number) {
   // The revision the next write is made from: the loaded one, raised by one by each write this screen
   // makes (every write to a paper raises it by one) until the reload brings the paper again.
   const next = useRef(revision);
+  const queue = useRef<Promise<unknown>>(Promise.resolve());
   useEffect(() => {
     next.current = revision;
   }, [revision]);
@@ -24,10 +25,17 @@ export function usePaperActions(paperId: string, revision?: number) {
     const reload = () => invalidateBankKeys(queryClient, bankKeys.paper(paperId));
     const act = (run: () => Promise<unknown>, fallback: string, success?: string) =>
       runAction({ run, success, fallback, followUp: reload, onConflict: reload });
-    const write = async (send: (base: BaseRevision) => Promise<unknown>) => {
-      const base = next.current;
-      await send(base === undefined ? {} : { baseRevision: base });
-      if (base !== undefined) next.current = base + 1;
+    // Writes go one after another: two in flight from one revision would refuse each other.
+    const write = (send: (base: BaseRevision) => Promise<unknown>) => {
+      const run = queue.current
+        .catch(() => undefined)
+        .then(async () => {
+          const base = next.current;
+          await send(base === undefined ? {} : { baseRevision: base });
+          if (base !== undefined) next.current = base + 1;
+        });
+      queue.current = run;
+      return run;
     };
     return {
       addSection: () =>
