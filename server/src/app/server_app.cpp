@@ -7,9 +7,12 @@
 #include "bank/bank_service.h"
 #include "media/media_store.h"
 #include "media/url_fetch.h"
+#include "similarity/similarity_service.h"
+#include "store/pg_backend.h"
 #include "store/pg_bank_store.h"
 #include "store/pg_database.h"
 #include "store/sql_user_store.h"
+#include "store/sqlite_backend.h"
 #include "store/sqlite_bank_store.h"
 
 namespace varnel::app {
@@ -69,6 +72,19 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
       *users_, limits, auth::HashingLimits{settings_.hash_concurrency, settings_.hash_queue});
   bank_ = std::make_unique<bank::BankService>(*bank_store_,
                                               bank::BankLimits{settings_.max_question_bytes});
+  // The near-duplicate index reads the bank on a backend of its own, after each version change.
+  if (pg_database_) {
+    similarity_ = std::make_unique<similarity::SimilarityService>(
+        std::make_unique<store::PgBackend>(*pg_database_), [database = pg_database_.get()] {
+          auto db = database->connection();
+          return static_cast<std::uint64_t>(
+              db->exec("SELECT generation FROM bank_version").integer(0, 0));
+        });
+  } else {
+    similarity_ = std::make_unique<similarity::SimilarityService>(
+        std::make_unique<store::SqliteBackend>(*database_),
+        [database = database_.get()] { return database->bank_generation(); });
+  }
   media_ = std::make_unique<media::MediaStore>(
       settings_.media_dir.value_or(settings_.data_dir / "media"), settings_.media_limit_mb << 20);
   fetch_ = std::make_unique<media::FetchSettings>();
@@ -106,6 +122,7 @@ ServerApp::ServerApp(const Settings& settings) : settings_(settings) {
   services.bank = bank_.get();
   services.media = media_.get();
   services.fetch = fetch_.get();
+  services.similarity = similarity_.get();
   if (pg_database_) {
     services.database_reachable = [database = pg_database_.get()] { return database->reachable(); };
   }

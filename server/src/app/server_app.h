@@ -18,6 +18,9 @@ namespace varnel::store {
 class BankStore;
 class PgDatabase;
 }  // namespace varnel::store
+namespace varnel::similarity {
+class SimilarityService;
+}  // namespace varnel::similarity
 namespace varnel::media {
 class MediaStore;
 struct FetchSettings;
@@ -53,6 +56,7 @@ class ServerApp {
   std::unique_ptr<auth::AuthService> auth_;
   std::unique_ptr<store::BankStore> bank_store_;
   std::unique_ptr<bank::BankService> bank_;
+  std::unique_ptr<similarity::SimilarityService> similarity_;
   std::unique_ptr<media::MediaStore> media_;
   std::unique_ptr<media::FetchSettings> fetch_;
   std::unique_ptr<http::ApiServer> http_;

@@ -84,6 +84,9 @@ ApiServer::ApiServer(Services services, HttpSettings settings)
 
   add_health_route(server_, settings_.version, services_.database_reachable);
   if (services_.auth != nullptr) add_auth_routes(server_, *services_.auth);
+  if (services_.auth != nullptr && services_.similarity != nullptr) {
+    add_similarity_routes(server_, *services_.auth, *services_.similarity, read_turns_);
+  }
   if (services_.auth != nullptr && services_.bank != nullptr) {
     add_bank_routes(server_, *services_.auth, *services_.bank, read_turns_);
   }

@@ -23,6 +23,9 @@ class AuthService;
 namespace varnel::bank {
 class BankService;
 }
+namespace varnel::similarity {
+class SimilarityService;
+}
 namespace varnel::media {
 class MediaStore;
 struct FetchSettings;
@@ -58,6 +61,7 @@ struct Services {
   bank::BankService* bank = nullptr;
   media::MediaStore* media = nullptr;
   const media::FetchSettings* fetch = nullptr;
+  similarity::SimilarityService* similarity = nullptr;
   std::function<bool()> database_reachable;  // reported by GET /api/health when set
   std::function<double()> bank_questions;    // questions in the bank, for /metrics
 };
@@ -94,6 +98,9 @@ void add_auth_routes(httplib::Server& server, auth::AuthService& auth);
 // Reads take a turn from `read_turns` while they run.
 void add_bank_routes(httplib::Server& server, auth::AuthService& auth, bank::BankService& bank,
                      TurnQueue& read_turns);
+// Near-duplicate checks; declared before the bank routes, whose questions/:id would match them.
+void add_similarity_routes(httplib::Server& server, auth::AuthService& auth,
+                           similarity::SimilarityService& similar, TurnQueue& read_turns);
 struct MediaRouteSettings {
   std::string public_url;
   std::size_t fetches_per_minute = 10;
