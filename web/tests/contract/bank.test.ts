@@ -217,8 +217,13 @@ describe("questions and tags", () => {
 
     await qApi.updateQuestion(questionToWrite(stored));
     const { updatedAt: _again, ...after } = (await qApi.getQuestion({ id: created.id })) as Question;
-    // The one difference: a question without an option list is written back with an empty one.
-    expect(after).toEqual({ ...before, options: before.options ?? [] });
+    // The differences: a question without an option list is written back with an empty one, and the
+    // write is a revision of its own.
+    expect(after).toEqual({
+      ...before,
+      options: before.options ?? [],
+      revision: (before.revision ?? 0) + 1,
+    });
     expect(after.subQuestions?.map((sub) => sub.analysis ?? sub.content ?? null)).toEqual([
       doc("解析一"),
       null,
