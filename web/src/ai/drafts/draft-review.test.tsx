@@ -201,4 +201,33 @@ describe("drafts review", () => {
     });
     expect(container.textContent).toContain("C. ");
   });
+
+  it("marks a draft the bank already holds and leaves it unselected once, so selecting it again sticks", async () => {
+    const stem =
+      "植物进行光合作用时，把二氧化碳和水转化为储存能量的有机物，同时释放氧气。请写出它的主要产物。";
+    await api.createQuestion({
+      type: "short_answer",
+      title: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: stem }] }] },
+      answer: { type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text: "答" }] }] },
+      analysis: null,
+    });
+    const { container } = mount({
+      kind: "skill",
+      id: "run-5",
+      runId: "run-5",
+      capabilityId: "generate",
+      documentName: "讲义",
+      state: "done",
+      drafts: [draft("d1", stem), draft("d2", "地球自转一周所用的时间大约是多少小时？请说明理由。")],
+    });
+    await act(async () => {
+      await vi.waitFor(() => expect(container.textContent).toMatch(/疑似重复 (9[5-9]|100)%/), {
+        timeout: 20_000,
+      });
+    });
+    expect(container.textContent?.match(/疑似重复/g)).toHaveLength(1);
+    expect(checks(container)).toEqual([false, true]);
+    act(() => container.querySelector<HTMLInputElement>('input[aria-label="选择该题"]')?.click());
+    expect(checks(container)).toEqual([true, true]);
+  });
 });
