@@ -96,8 +96,8 @@ describe("the categories screen", () => {
     const sent = (await reorder).postDataJSON() as { id: string; sortOrder: number }[];
     const byName = new Map((await categories()).map((c) => [c.name, c]));
     expect(sent).toEqual([
-      { id: byName.get("不等式")?.id, sortOrder: 0 },
-      { id: byName.get("方程")?.id, sortOrder: 1 },
+      { id: byName.get("不等式")?.id, sortOrder: 0, baseRevision: expect.any(Number) },
+      { id: byName.get("方程")?.id, sortOrder: 1, baseRevision: expect.any(Number) },
     ]);
     await page.reload();
     await page.getByRole("cell", { name: "不等式", exact: true }).waitFor();

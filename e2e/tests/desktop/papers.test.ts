@@ -86,6 +86,19 @@ async function pressExport(target: DesktopWindow): Promise<void> {
   await target.click('[data-press="export"]');
 }
 
+/** Clicks once the element can take a click: a toast's button is not interactable while it slides in. */
+async function clickWhenReady(target: DesktopWindow, selector: string): Promise<void> {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      await target.click(selector);
+      return;
+    } catch (error) {
+      if (attempt === 20 || !String(error).includes("not interactable")) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}
+
 describe("a paper in the desktop window", () => {
   it("exports to Word twice into the download folder, and LibreOffice reads the paper", async () => {
     win = await openDesktopWindow();
@@ -134,7 +147,7 @@ describe("a paper in the desktop window", () => {
       "the message naming the download folder",
     );
     await inPage(win, `button("打开所在文件夹").setAttribute("data-press", "open-folder");`);
-    await win.click('[data-press="open-folder"]');
+    await clickWhenReady(win, '[data-press="open-folder"]');
     expect(await pollUntil(() => win?.opened().includes(folder) ?? false, { withinMs: 30_000 })).toBe(true);
     const before = { bytes: readFileSync(first), inode: statSync(first).ino, mtime: statSync(first).mtimeMs };
 
